@@ -1,0 +1,48 @@
+#include "demo/controls.h"
+
+#include "platform/keyboard.h"
+
+void wait_for_release(int scancode) {
+    while (key_down(scancode) != 0) {
+        while (!read_key().empty()) {
+        }
+    }
+}
+
+void apply_controls(DemoState& state) {
+    Light& light = *state.user_light;
+    if (key_down(keys::LEFT) != 0) set_x(light, get_x(light) - MOVE_STEP);
+    if (key_down(keys::RIGHT) != 0) set_x(light, get_x(light) + MOVE_STEP);
+    if (key_down(keys::UP) != 0) set_y(light, get_y(light) - MOVE_STEP);
+    if (key_down(keys::DOWN) != 0) set_y(light, get_y(light) + MOVE_STEP);
+    if (key_down(keys::SPACE) != 0) {
+        toggle(light);
+        wait_for_release(keys::SPACE);
+    }
+    if (key_down(keys::HOME) != 0) {
+        set_x(light, 0);
+        set_y(light, 0);
+    }
+    if (key_down(keys::PAGE_UP) != 0) {
+        set_intensity(light, get_intensity(light) + INTENSITY_STEP);
+        state.shown_intensity = get_intensity(light);
+    }
+    if (key_down(keys::PAGE_DOWN) != 0) {
+        // Wraps below 10 to a value near 2^32, which the light refuses.
+        set_intensity(light, get_intensity(light) - INTENSITY_STEP);
+        state.shown_intensity = get_intensity(light);
+    }
+    if (key_down(keys::A) != 0) {
+        set_falloff(light, get_falloff(light) + FALLOFF_STEP);
+        state.shown_falloff = get_falloff(light);
+    }
+    if (key_down(keys::Z) != 0) {
+        set_falloff(light, get_falloff(light) - FALLOFF_STEP);
+        state.shown_falloff = get_falloff(light);
+    }
+    if (key_down(keys::ENTER) != 0) {
+        state.colour_index = (state.colour_index + 1) % static_cast<std::int32_t>(LIGHT_COLOURS.size());
+        set_colour(light, LIGHT_COLOURS[static_cast<std::size_t>(state.colour_index)]);
+        wait_for_release(keys::ENTER);
+    }
+}

@@ -1,0 +1,64 @@
+#include "demo/demo.h"
+
+#include <cstdio>
+
+#include "demo/controls.h"
+#include "demo/demo_state.h"
+#include "demo/overlay.h"
+#include "platform/bmp.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 800;
+constexpr int SCREEN_HEIGHT = 600;
+constexpr int SCREEN_DEPTH = 32;
+constexpr char BACKGROUND_FILE[] = "ow.bmp";
+
+void start_up(DemoState& state) {
+    state.user_light.emplace();
+    state.fixed_light.emplace();
+    state.background.reset(create_image(SCREEN_WIDTH, SCREEN_HEIGHT));
+    // Without the picture the background stays MASK_COLOUR: magenta behind the lights.
+    load_bmp(literal_text(BACKGROUND_FILE, sizeof BACKGROUND_FILE - 1), state.background.get());
+    state.shown_intensity = 255;
+    state.shown_falloff = 1.0;
+    state.colour_index = 0;
+    set_falloff(*state.user_light, 1.0);
+    set_colour(*state.user_light, 0xFF0000);
+    rebuild(*state.user_light);
+    rebuild(*state.fixed_light);
+    start_frame_rate(state);
+}
+
+void run_pass(DemoState& state) {
+    apply_controls(state);
+    lock_screen();
+    put_image(nullptr, 0, 0, state.background.get(), BlitMode::copy);
+    draw(*state.fixed_light);
+    draw(*state.user_light);
+    draw_overlay(state);
+    unlock_screen(-1, -1);
+    count_frame(state);
+}
+
+}  // namespace
+
+void run_demo(int argc, char** argv) {
+    start_program(argc, argv);
+    if (!open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH)) {
+        std::fprintf(stderr, "%s: cannot open the window: %s\n", program_title().c_str(), screen_failure_reason().c_str());
+        end_program(1);
+    }
+    DemoState state;
+    start_up(state);
+    do {
+        run_pass(state);
+    } while (key_down(keys::ESCAPE) == 0);
+
+    state.fixed_light.reset();
+    state.user_light.reset();
+    end_program(0);
+}

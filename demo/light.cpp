@@ -1,0 +1,131 @@
+#include "demo/light.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/screen.h"
+
+namespace {
+
+bool is_ready(const Light& light) { return light.is_ready == FLAG_ON; }
+
+}  // namespace
+
+long double needed_side(std::uint32_t intensity, double falloff) {
+    return (static_cast<long double>(intensity) + 1.0L) / static_cast<long double>(falloff) * 2.0L;
+}
+
+// llrintl follows the rounding mode, which is to nearest with ties to even unless a program
+// changes it; this one never does.
+std::int64_t nearest(long double value) { return llrintl(value); }
+
+std::uint32_t light_alpha(std::uint32_t intensity, double falloff, std::int64_t squared_distance) {
+    const std::int64_t distance =
+        nearest(sqrtl(static_cast<long double>(squared_distance)) * static_cast<long double>(falloff));
+    if (distance < 0 || static_cast<std::uint64_t>(distance) > intensity) return 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(intensity - static_cast<std::uint64_t>(distance), 255));
+}
+
+Light::Light() {
+    colour = 0xFFFFFF;
+    intensity = 255;
+    falloff = 0.5;
+    const auto side = static_cast<int>(nearest(needed_side(intensity, falloff)));
+    image = create_image(side, side);
+    x = 0;
+    y = 0;
+    const ScreenInfo screen = screen_info();
+    target = nullptr;
+    view_width = screen.width;
+    view_height = screen.height;
+    is_on = FLAG_ON;
+    // A Light without a picture has nothing to build or draw, so it never becomes ready.
+    is_ready = image != nullptr ? FLAG_ON : FLAG_OFF;
+}
+
+Light::~Light() {
+    colour = 0;
+    intensity = 0;
+    destroy_image(image);
+    image = nullptr;
+    is_on = FLAG_OFF;
+    is_ready = FLAG_OFF;
+}
+
+void rebuild_plain(Light& light) {
+    if (!is_ready(light)) return;
+    const auto width = static_cast<int>(light.image->width);
+    const auto height = static_cast<int>(light.image->height);
+    const std::int64_t centre_x = nearest(width / 2.0L);
+    const std::int64_t centre_y = nearest(height / 2.0L);
+    for (int row = 0; row < height; ++row) {
+        std::uint32_t* pixels = image_row(light.image, row);
+        const std::int64_t dy = row - centre_y;
+        for (int column = 0; column < width; ++column) {
+            const std::int64_t dx = column - centre_x;
+            pixels[column] = light_alpha(light.intensity, light.falloff, dx * dx + dy * dy) << 24 | light.colour;
+        }
+    }
+}
+
+void draw(const Light& light) {
+    if (!is_ready(light) || light.is_on == 0) return;
+    // Coarse on purpose: a position on a bound passes though nothing shows; put_image clips.
+    const std::int64_t image_width = light.image->width;
+    const std::int64_t image_height = light.image->height;
+    if (light.x <= light.view_width && light.y <= light.view_height && light.x >= -image_width &&
+        light.y >= -image_height) {
+        put_image(light.target, light.x, light.y, light.image, BlitMode::alpha);
+    }
+}
+
+void turn_on(Light& light) {
+    if (is_ready(light)) light.is_on = FLAG_ON;
+}
+
+void turn_off(Light& light) {
+    if (is_ready(light)) light.is_on = FLAG_OFF;
+}
+
+void toggle(Light& light) {
+    if (is_ready(light)) light.is_on = static_cast<std::uint8_t>(~light.is_on);
+}
+
+void set_colour(Light& light, std::uint32_t colour) {
+    if (!is_ready(light)) return;
+    colour &= 0xFFFFFF;
+    if (colour == light.colour) return;
+    light.colour = colour;
+    rebuild(light);
+}
+
+void set_intensity(Light& light, std::uint32_t intensity) {
+    if (!is_ready(light)) return;
+    if (needed_side(intensity, light.falloff) > LIGHT_SIDE_LIMIT && intensity > light.intensity) return;
+    if (intensity == light.intensity) return;
+    light.intensity = intensity;
+    rebuild(light);
+}
+
+void set_falloff(Light& light, double falloff) {
+    if (!is_ready(light)) return;
+    if (!(falloff > 0.1 && falloff < 6.0)) return;
+    if (needed_side(light.intensity, falloff) > LIGHT_SIDE_LIMIT && falloff < light.falloff) return;
+    if (falloff == light.falloff) return;
+    light.falloff = falloff;
+    rebuild(light);
+}
+
+void set_x(Light& light, std::int32_t x) {
+    if (is_ready(light)) light.x = x;
+}
+
+void set_y(Light& light, std::int32_t y) {
+    if (is_ready(light)) light.y = y;
+}
+
+std::uint32_t get_colour(const Light& light) { return is_ready(light) ? light.colour : 0; }
+std::uint32_t get_intensity(const Light& light) { return is_ready(light) ? light.intensity : 0; }
+double get_falloff(const Light& light) { return is_ready(light) ? light.falloff : 0.0; }
+std::int32_t get_x(const Light& light) { return is_ready(light) ? light.x : 0; }
+std::int32_t get_y(const Light& light) { return is_ready(light) ? light.y : 0; }

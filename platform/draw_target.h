@@ -1,0 +1,36 @@
+#pragma once
+// What put_image and draw_text share: finding the image to draw on and rounding positions.
+// Internal to the platform layer.
+
+#include <cstdint>
+
+#include "platform/image.h"
+
+// The image a drawing operation works on. For a null target that is the screen: the lock is
+// taken for the operation's length unless the calling thread already holds it, and the lines
+// the operation marks are brought to the window.
+class DrawTarget {
+public:
+    explicit DrawTarget(Image* target);
+    ~DrawTarget();
+    DrawTarget(const DrawTarget&) = delete;
+    DrawTarget& operator=(const DrawTarget&) = delete;
+
+    // Null when there is nothing to draw on (no screen, or not an image).
+    Image* image() const { return image_; }
+    // Marks rows first..last (already clipped to the image) as changed; only the screen cares.
+    void mark_lines(int first, int last);
+
+private:
+    Image* image_ = nullptr;
+    bool is_screen_ = false;
+    bool took_lock_ = false;
+};
+
+// Drawing positions beyond this are off every image, so rounding clamps to it and the
+// arithmetic after it cannot overflow.
+inline constexpr std::int64_t FAR_OFF_IMAGE = std::int64_t{1} << 40;
+
+// Rounds a drawing coordinate to the nearest integer, halves away from zero, clamped to
+// ±FAR_OFF_IMAGE. False for a value that is not a number.
+bool round_coordinate(double value, std::int64_t& rounded);

@@ -1,0 +1,18 @@
+#pragma once
+// Bitmap text in the built-in 8 × 8 font, one glyph per code page 437 byte.
+
+#include <cstdint>
+
+#include "platform/image.h"
+#include "platform/text.h"
+
+inline constexpr int GLYPH_SIZE = 8;
+inline constexpr std::uint32_t TEXT_COLOUR = 0xFFFFFFFF;
+
+// Row y of glyph c is FONT_GLYPHS[c][y]; bit 7 is the leftmost pixel.
+extern const std::uint8_t FONT_GLYPHS[256][8];
+
+// Draws one 8 × 8 cell per byte from (x, y) rightwards on `target` (null: the screen): glyph
+// pixels become TEXT_COLOUR, the others stay. Clipped, and x and y rounded as for put_image.
+// Returns false when there is no target or no screen.
+bool draw_text(Image* target, double x, double y, Text text);

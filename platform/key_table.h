@@ -1,0 +1,16 @@
+#pragma once
+// Translation of the window system's keys into PC keyboard terms. Internal to the platform layer.
+
+#include <cstdint>
+
+// PC set-1 scancode (1–127) of an SDL scancode, or 0 for a key that has none. Extended keys
+// (E0-prefixed in set 1, such as the grey cursor block) give the code of their keypad twin, so
+// grey Up and keypad 8 both give 72.
+int pc_scancode_of(int sdl_scancode);
+
+// The code page 437 character (0–254) that pressing a key types, or −1 when it types none.
+// sdl_keycode is the layout's SDL_Keycode for the key, modifiers the SDL_Keymod bits held.
+int cp437_char_of(std::int32_t sdl_keycode, int sdl_scancode, unsigned modifiers);
+
+// The code page 437 byte (128–254) for a Unicode code point above 127, or −1 when it has none.
+int cp437_from_unicode(char32_t code_point);

@@ -1,0 +1,23 @@
+#pragma once
+// How the window thread feeds the key table and the typed-key queue. Internal to the platform
+// layer; every call is made with the screen lock held.
+
+#include <cstdint>
+
+struct KeyInput {
+    enum class Kind {
+        press,         // a key went down, or auto-repeat typed it again (repeat true)
+        release,       // a key went up
+        release_all,   // the window gained or lost activation
+        close_button,  // the window's close button was pressed
+    };
+    Kind kind = Kind::press;
+    int key_id = 0;       // the window system's own number for the physical key, 0–511
+    int pc_scancode = 0;  // its PC set-1 scancode, 0 when it has none
+    int character = -1;   // the code page 437 character it types, −1 for none
+    bool repeat = false;
+};
+
+void keyboard_apply(const KeyInput& input);
+// Forgets every held and queued key, as when a screen opens.
+void keyboard_reset();

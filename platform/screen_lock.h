@@ -1,0 +1,25 @@
+#pragma once
+// The screen lock as the rest of the platform layer uses it. Internal to the platform layer.
+
+#include "platform/image.h"
+
+// Holds the screen lock for its scope unless the calling thread holds it already; does nothing
+// while no screen is open. Key state and drawing on the screen are reached only inside one.
+class ScreenLockScope {
+public:
+    ScreenLockScope();
+    ~ScreenLockScope();
+    ScreenLockScope(const ScreenLockScope&) = delete;
+    ScreenLockScope& operator=(const ScreenLockScope&) = delete;
+
+    bool screen_open() const { return open_; }
+
+private:
+    bool open_ = false;
+    bool took_lock_ = false;
+};
+
+// The screen's image, null while none is open; inside a ScreenLockScope only.
+Image* locked_screen_image();
+// Marks screen rows first..last (within the screen) changed; inside a ScreenLockScope only.
+void mark_locked_screen_lines(int first, int last);

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "demo/light.h"
+#include "platform/screen.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+// A Light needs an open screen; the dummy video driver gives one without a display.
+class LightTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(open_screen(800, 600, 32)) << screen_failure_reason(); }
+    void TearDown() override { close_screen(); }
+};
+
+std::uint32_t alpha_at(const Light& light, int column, int row) { return image_row(light.image, row)[column] >> 24; }
+
+TEST_F(LightTest, ConstructionSettingsAndWorkedPixels) {
+    Light light;
+    ASSERT_EQ(light.is_ready, 255);
+    EXPECT_EQ(get_colour(light), 0xFFFFFFu);
+    EXPECT_EQ(get_intensity(light), 255u);
+    EXPECT_EQ(get_falloff(light), 0.5);
+    EXPECT_EQ(light.is_on, 255);
+    EXPECT_EQ(light.image->width, 1024u);
+    EXPECT_EQ(light.image->height, 1024u);
+    EXPECT_EQ(light.view_width, 800);
+    EXPECT_EQ(light.view_height, 600);
+    EXPECT_EQ(image_row(light.image, 512)[512], MASK_COLOUR) << "the constructor does not build the picture";
+
+    rebuild(light);
+    const struct {
+        int column, row;
+        std::uint32_t word;
+    } worked[] = {
+        {512, 512, 0xFFFFFFFF}, {513, 512, 0xFFFFFFFF}, {514, 512, 0xFEFFFFFF}, {515, 512, 0xFDFFFFFF},
+        {516, 512, 0xFDFFFFFF}, {517, 512, 0xFDFFFFFF}, {519, 512, 0xFBFFFFFF}, {1021, 512, 0x01FFFFFF},
+        {1022, 512, 0x00FFFFFF}, {0, 0, 0x00FFFFFF}, {512, 515, 0xFDFFFFFF}, {509, 512, 0xFDFFFFFF},
+    };
+    for (const auto& pixel : worked) {
+        EXPECT_EQ(image_row(light.image, pixel.row)[pixel.column], pixel.word) << pixel.column << "," << pixel.row;
+    }
+}
+
+TEST_F(LightTest, UserLightStartAndBrightCore) {
+    Light light;
+    set_falloff(light, 1.0);
+    set_colour(light, 0xFF0000);
+    EXPECT_EQ(image_row(light.image, 512)[612], 155u << 24 | 0xFF0000);
+    EXPECT_EQ(alpha_at(light, 512 + 255, 512), 0u);
+    EXPECT_EQ(alpha_at(light, 512 + 254, 512), 1u);
+
+    set_intensity(light, 505);
+    ASSERT_EQ(get_intensity(light), 505u);
+    EXPECT_EQ(alpha_at(light, 512 + 250, 512), 255u);
+    EXPECT_EQ(alpha_at(light, 512 + 251, 512), 254u);
+    EXPECT_EQ(alpha_at(light, 512, 512 - 504), 1u);
+    EXPECT_EQ(alpha_at(light, 512, 512 - 505), 0u);
+}
+
+TEST_F(LightTest, SettersAcceptAndRefuseAtTheirLimits) {
+    Light light;
+    rebuild(light);
+    // Each row is applied to the light as left by the rows before it.
+    const struct {
+        const char* what;
+        void (*apply)(Light&);
+        std::uint32_t intensity;
+        double falloff;
+    } steps[] = {
+        {"256 at falloff 0.5 is too large", [](Light& l) { set_intensity(l, 256); }, 255, 0.5},
+        {"0.49 at intensity 255 is too wide", [](Light& l) { set_falloff(l, 0.49); }, 255, 0.5},
+        {"6.0 is outside the range", [](Light& l) { set_falloff(l, 6.0); }, 255, 0.5},
+        {"0.1 is outside the range", [](Light& l) { set_falloff(l, 0.1); }, 255, 0.5},
+        {"not a number is refused", [](Light& l) { set_falloff(l, std::nan("")); }, 255, 0.5},
+        {"infinity is refused", [](Light& l) { set_falloff(l, INFINITY); }, 255, 0.5},
+        {"5.9 is accepted", [](Light& l) { set_falloff(l, 5.9); }, 255, 5.9},
+        {"back to 1.0", [](Light& l) { set_falloff(l, 1.0); }, 255, 1.0},
+        {"511 at falloff 1.0 fits exactly", [](Light& l) { set_intensity(l, 511); }, 511, 1.0},
+        {"512 at falloff 1.0 is too large", [](Light& l) { set_intensity(l, 512); }, 511, 1.0},
+        {"lowering to 0 is always accepted", [](Light& l) { set_intensity(l, 0); }, 0, 1.0},
+        {"to 5", [](Light& l) { set_intensity(l, 5); }, 5, 1.0},
+        {"a wrapped 5 - 10 is refused", [](Light& l) { set_intensity(l, 5u - 10u); }, 5, 1.0},
+        {"the largest unsigned value is refused", [](Light& l) { set_intensity(l, 0xFFFFFFFFu); }, 5, 1.0},
+    };
+    for (const auto& step : steps) {
+        step.apply(light);
+        EXPECT_EQ(get_intensity(light), step.intensity) << step.what;
+        EXPECT_EQ(get_falloff(light), step.falloff) << step.what;
+        EXPECT_EQ(light.image->width, 1024u) << step.what;
+        EXPECT_EQ(get_x(light), 0) << step.what;
+    }
+}
+
+TEST_F(LightTest, SettersRebuildOnlyOnARealChange) {
+    Light light;
+    rebuild(light);
+    set_colour(light, 0xAB123456);
+    EXPECT_EQ(get_colour(light), 0x123456u) << "the top eight bits are cleared";
+    EXPECT_EQ(image_row(light.image, 512)[512], 0xFF123456u);
+
+    // A rebuild would overwrite this marker; an equal setting must leave it.
+    image_row(light.image, 0)[0] = 0x12345678;
+    set_colour(light, 0xFF123456);
+    set_intensity(light, 255);
+    set_falloff(light, 0.5);
+    set_x(light, 40);
+    set_y(light, -7);
+    EXPECT_EQ(image_row(light.image, 0)[0], 0x12345678u);
+    EXPECT_EQ(get_x(light), 40);
+    EXPECT_EQ(get_y(light), -7);
+}
+
+TEST_F(LightTest, OnOffAndDrawingBounds) {
+    Image* target = allocate_image(2100, 1700);
+    ASSERT_NE(target, nullptr);
+    Light light;
+    set_colour(light, 0x00FF00);
+    light.target = target;
+
+    // Whether draw put the picture shows in the large target at the picture's centre.
+    auto drew_at = [&](int x, int y) {
+        for (int row = 0; row < 1700; ++row) std::fill_n(image_row(target, row), 2100, 0xFF000000);
+        set_x(light, x);
+        set_y(light, y);
+        draw(light);
+        const std::int64_t cx = x + 512;
+        const std::int64_t cy = y + 512;
+        if (cx < 0 || cy < 0 || cx >= 2100 || cy >= 1700) return false;
+        return image_row(target, static_cast<int>(cy))[cx] != 0xFF000000;
+    };
+    EXPECT_TRUE(drew_at(800, 0)) << "on the bound: put although nothing would show on the screen";
+    EXPECT_FALSE(drew_at(801, 0));
+    EXPECT_TRUE(drew_at(0, 600));
+    EXPECT_FALSE(drew_at(0, 601));
+
+    // Far up and left only the picture's bottom-right corner reaches the target.
+    auto corner_drawn = [&](int x, int y) {
+        for (int row = 0; row < 1700; ++row) std::fill_n(image_row(target, row), 2100, 0xFF000000);
+        image_row(light.image, 1023)[1023] = 0xFF0000FF;
+        set_x(light, x);
+        set_y(light, y);
+        draw(light);
+        const std::int64_t cx = x + 1023;
+        const std::int64_t cy = y + 1023;
+        const bool drawn = cx >= 0 && cy >= 0 && image_row(target, static_cast<int>(cy))[cx] == 0xFF0000FE;
+        rebuild(light);
+        return drawn;
+    };
+    EXPECT_TRUE(corner_drawn(-1023, 0));
+    EXPECT_TRUE(corner_drawn(0, -1023));
+
+    toggle(light);
+    EXPECT_EQ(light.is_on, 0);
+    EXPECT_FALSE(drew_at(0, 0)) << "off: nothing drawn";
+    toggle(light);
+    EXPECT_EQ(light.is_on, 255);
+    turn_off(light);
+    EXPECT_EQ(light.is_on, 0);
+    turn_on(light);
+    EXPECT_TRUE(drew_at(0, 0));
+    destroy_image(target);
+}
+
+TEST_F(LightTest, DestroyedLightDoesNothing) {
+    Image* target = allocate_image(64, 64);
+    alignas(Light) unsigned char storage[sizeof(Light)];
+    Light* light = new (storage) Light;
+    rebuild(*light);
+    light->target = target;
+    light->~Light();
+
+    EXPECT_EQ(light->is_ready, 0);
+    EXPECT_EQ(light->image, nullptr);
+    EXPECT_EQ(get_intensity(*light), 0u);
+    EXPECT_EQ(get_colour(*light), 0u);
+    EXPECT_EQ(get_x(*light), 0);
+    EXPECT_EQ(get_y(*light), 0);
+    EXPECT_EQ(get_falloff(*light), 0.0);
+    set_intensity(*light, 100);
+    set_falloff(*light, 1.0);
+    set_colour(*light, 0x123456);
+    set_x(*light, 5);
+    toggle(*light);
+    EXPECT_EQ(light->intensity, 0u);
+    EXPECT_EQ(light->falloff, 0.5) << "the destructor leaves falloff; setters must not change it";
+    EXPECT_EQ(light->colour, 0u);
+    EXPECT_EQ(light->x, 0);
+    EXPECT_EQ(light->is_on, 0);
+    draw(*light);
+    rebuild(*light);
+    EXPECT_EQ(image_row(target, 32)[32], MASK_COLOUR) << "draw puts nothing";
+    destroy_image(target);
+}
+
+TEST(LightWithoutScreen, IsNotReadyAndDoesNothing) {
+    Light light;
+    EXPECT_EQ(light.image, nullptr);
+    EXPECT_EQ(light.is_ready, 0);
+    rebuild(light);
+    draw(light);
+    set_falloff(light, 1.0);
+    EXPECT_EQ(get_falloff(light), 0.0);
+}
+
+// The fast rebuild must give the plain per-pixel picture bit for bit, including settings where
+// plain double arithmetic would round some distances differently.
+TEST_F(LightTest, FastRebuildEqualsPlainComputation) {
+    const struct {
+        std::uint32_t intensity;
+        double falloff;
+        std::uint32_t colour;
+    } settings[] = {
+        {255, 0.5, 0xFFFFFF},    {255, 1.0, 0xFF0000}, {255, 0.7000000000000001, 0x00FF00}, {100, 0.3, 0x0000FF},
+        {505, 1.0, 0x123456},    {511, 1.0, 0xFFFFFF}, {5, 1.0, 0xFF00FF},                  {0, 1.0, 0x00FFFF},
+        {255, 5.9, 0xFFFF00},    {3000, 5.99, 0x000000}, {1, 0.1000000000000001, 0x808080},  {255, 0.5000000000000001, 0x0F0F0F},
+    };
+    Light fast;
+    Light plain;
+    for (const auto& setting : settings) {
+        for (Light* light : {&fast, &plain}) {
+            light->intensity = setting.intensity;
+            light->falloff = setting.falloff;
+            light->colour = setting.colour;
+        }
+        rebuild(fast);
+        rebuild_plain(plain);
+        int differing = 0;
+        for (int row = 0; row < 1024; ++row) {
+            for (int column = 0; column < 1024; ++column) {
+                differing += image_row(fast.image, row)[column] != image_row(plain.image, row)[column];
+            }
+        }
+        EXPECT_EQ(differing, 0) << "intensity " << setting.intensity << ", falloff " << setting.falloff;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Runs the real demo headless on a thread of its own, pass by pass under a test's control.
+//
+// The demo's start-up, frame loop and exit run unchanged; the platform's hooks call back into the
+// test after the window opens and after every pass's unlock_screen (on the demo's thread, with the
+// screen unlocked, so the test can push events and wait for the window thread there), and turn
+// the end of the process into a return of the exit code.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/image.h"
+
+struct DemoRun {
+    // Called once the window is open, before the demo's start-up goes on.
+    std::function<void()> after_open;
+    // Called after pass `pass` (1 for the first) with the frame it drew.
+    std::function<void(int pass, const Image& frame)> after_pass;
+
+    // Runs the demo to its end and gives its exit code.
+    int run();
+
+    int passes = 0;
+    std::vector<std::uint32_t> last_frame;  // the last pass's screen, 0xAARRGGBB row after row
+};
+
+// The screen's pixels, row after row, without the pitch's padding.
+std::vector<std::uint32_t> pixels_of(const Image& image);

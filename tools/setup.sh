@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the demo need, when missing.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config    # the build
+    clang libclang-rt-14-dev     # the second compiler, its sanitizers and libFuzzer
+    libsdl2-dev                  # the window
+    googletest libgtest-dev      # the tests
+    libbenchmark-dev             # the benchmarks
+    xvfb xdotool libx11-dev      # tests that run the programs in a real X window
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
