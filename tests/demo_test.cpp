@@ -1,0 +1,259 @@
+// The real demo, start-up to exit, run headless with keys entering through the window's events.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "demo/controls.h"
+#include "platform/test_hooks.h"
+#include "tests/support/demo_run.h"
+#include "tests/support/scene_model.h"
+#include "tests/support/sdl_events.h"
+
+namespace {
+
+struct Key {
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+};
+constexpr Key ESCAPE{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE};
+constexpr Key ENTER{SDL_SCANCODE_RETURN, SDLK_RETURN};
+constexpr Key SPACE{SDL_SCANCODE_SPACE, SDLK_SPACE};
+
+void hold(Key key) { hold_key(key.scancode, key.keycode); }
+void release(Key key) { release_key(key.scancode, key.keycode); }
+
+std::vector<std::uint32_t> without_alpha(std::vector<std::uint32_t> pixels) {
+    for (std::uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
+    return pixels;
+}
+
+TEST(Demo, EscapeHeldFromTheStartDrawsOneFrameThatReachesTheWindow) {
+    DemoRun demo;
+    demo.after_open = [] { hold(ESCAPE); };
+    EXPECT_EQ(demo.run(), 0);
+    EXPECT_EQ(demo.passes, 1);
+    const WindowContents shown = window_contents();
+    ASSERT_EQ(shown.pixels.size(), 800u * 600u);
+    EXPECT_EQ(shown.pixels, without_alpha(demo.last_frame));
+}
+
+TEST(Demo, EscapePressedAndReleasedBetweenTestsDoesNotEnd) {
+    DemoRun demo;
+    demo.after_pass = [](int pass, const Image&) {
+        if (pass == 1) {
+            push_key(ESCAPE.scancode, ESCAPE.keycode, true);
+            push_key(ESCAPE.scancode, ESCAPE.keycode, false);
+            sync_with_window();
+        }
+        if (pass == 3) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0);
+    EXPECT_EQ(demo.passes, 3);
+}
+
+TEST(Demo, WithoutThePictureTheBackgroundIsMagenta) {
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("lightdemo-empty-" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    std::filesystem::current_path(empty);
+
+    DemoRun demo;
+    std::vector<std::uint32_t> expected;
+    demo.after_open = [] { hold(ESCAPE); };
+    demo.after_pass = [&](int, const Image&) {
+        SceneModel model;
+        expected = model.frame(UserLightSettings{}, overlay_texts(UserLightSettings{}, 0));
+    };
+    EXPECT_EQ(demo.run(), 0);
+    std::filesystem::remove_all(empty);
+    // Far from both glows and below the overlay the picture shows unlit.
+    for (int y : {599, 590}) EXPECT_EQ(demo.last_frame[static_cast<std::size_t>(y) * 800], MASK_COLOUR);
+    EXPECT_EQ(demo.last_frame[799], MASK_COLOUR);
+    EXPECT_EQ(differing_pixels(demo.last_frame, expected, false), 0) << "lights and overlay as usual";
+}
+
+// One key held from the start; after each pass the frame must show the user light and the
+// overlay as the row expects for that pass.
+struct HeldKeyCase {
+    const char* name;
+    Key key;
+    int passes;
+    std::function<UserLightSettings(int pass)> expected;
+};
+
+void run_held_key_case(const HeldKeyCase& row) {
+    DemoRun demo;
+    std::unique_ptr<SceneModel> model;
+    demo.after_open = [&] { hold(row.key); };
+    demo.after_pass = [&](int pass, const Image& frame) {
+        if (!model) model = std::make_unique<SceneModel>();
+        const UserLightSettings user = row.expected(pass);
+        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0)
+            << row.name << ", pass " << pass;
+        if (pass == row.passes) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0) << row.name;
+    EXPECT_EQ(demo.passes, row.passes) << row.name;
+}
+
+double sum_of_steps(double start, double step, int count) {
+    for (int i = 0; i < count; ++i) start += step;
+    return start;
+}
+
+TEST(Demo, HeldKeysChangeTheUserLightOncePerPass) {
+    const HeldKeyCase rows[] = {
+        {"Page Down to 5, then the wrapped request is refused", {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN}, 27,
+         [](int pass) {
+             UserLightSettings user;
+             user.intensity = pass <= 25 ? 255 - 10 * pass : 5;
+             return user;
+         }},
+        {"Page Up to 505, then 515 is refused", {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP}, 27,
+         [](int pass) {
+             UserLightSettings user;
+             user.intensity = pass <= 25 ? 255 + 10 * pass : 505;
+             return user;
+         }},
+        {"Z to just above 0.5, then the glow is too wide", {SDL_SCANCODE_Z, SDLK_z}, 7,
+         [](int pass) {
+             UserLightSettings user;
+             user.falloff = sum_of_steps(1.0, -0.1, pass <= 5 ? pass : 5);
+             return user;
+         }},
+        {"A to just below 6, then 6.1 is out of range", {SDL_SCANCODE_A, SDLK_a}, 52,
+         [](int pass) {
+             UserLightSettings user;
+             user.falloff = sum_of_steps(1.0, 0.1, pass <= 50 ? pass : 50);
+             return user;
+         }},
+        {"Left moves 10 pixels per pass", {SDL_SCANCODE_LEFT, SDLK_LEFT}, 3,
+         [](int pass) {
+             UserLightSettings user;
+             user.x = -10 * pass;
+             return user;
+         }},
+        {"keypad 2 moves down like the grey key", {SDL_SCANCODE_KP_2, SDLK_KP_2}, 2,
+         [](int pass) {
+             UserLightSettings user;
+             user.y = 10 * pass;
+             return user;
+         }},
+    };
+    for (const HeldKeyCase& row : rows) run_held_key_case(row);
+}
+
+TEST(Demo, FalloffTextsAreTheSixteenDigitSums) {
+    const char* expected[] = {"0.9", "0.8", "0.7000000000000001", "0.6000000000000001", "0.5000000000000001"};
+    for (int pass = 1; pass <= 5; ++pass) {
+        UserLightSettings user;
+        user.falloff = sum_of_steps(1.0, -0.1, pass);
+        EXPECT_EQ(overlay_texts(user, 0)[2], std::string("Fadeoff Value:  ") + expected[pass - 1]);
+    }
+    EXPECT_LT(sum_of_steps(1.0, 0.1, 50), 6.0);
+    EXPECT_EQ(overlay_texts(UserLightSettings{}, 0)[2], "Fadeoff Value:  1");
+    UserLightSettings moved;
+    moved.x = -10;
+    EXPECT_EQ(overlay_texts(moved, 0)[3], "Position:  (-10, 0)");
+}
+
+TEST(Demo, OpposingAndHomeKeysTogether) {
+    DemoRun demo;
+    std::unique_ptr<SceneModel> model;
+    demo.after_open = [] {
+        for (Key key : {Key{SDL_SCANCODE_LEFT, SDLK_LEFT}, Key{SDL_SCANCODE_RIGHT, SDLK_RIGHT}, Key{SDL_SCANCODE_DOWN, SDLK_DOWN}}) hold(key);
+    };
+    demo.after_pass = [&](int pass, const Image& frame) {
+        if (!model) model = std::make_unique<SceneModel>();
+        UserLightSettings user;
+        if (pass <= 2) user.y = 10 * pass;  // left and right cancel; down moves
+        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0) << "pass " << pass;
+        if (pass == 2) hold({SDL_SCANCODE_HOME, SDLK_HOME});  // Home comes after the arrows
+        if (pass == 4) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0);
+}
+
+// Presses a key that the demo waits on: held until the demo has been stuck for a while (no pass
+// completes), then released from another thread, since the demo's thread is in its wait.
+class Presser {
+public:
+    void press(Key key, const DemoRun& demo) {
+        hold(key);
+        const int passes_at_press = demo.passes;
+        worker_ = std::thread([this, key, &demo, passes_at_press] {
+            wait_for_window_cycles(10);
+            stuck_while_held_ = demo.passes == passes_at_press;
+            release(key);
+        });
+    }
+    bool finish() {
+        if (worker_.joinable()) worker_.join();
+        return stuck_while_held_;
+    }
+    ~Presser() { finish(); }
+
+private:
+    std::thread worker_;
+    bool stuck_while_held_ = false;
+};
+
+TEST(Demo, EnterStepsThroughEightColoursOncePerPress) {
+    const std::uint32_t colours_after_press[] = {0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0xFFFFFF, 0x000000, 0x0000FF};
+    DemoRun demo;
+    Presser presser;
+    std::unique_ptr<SceneModel> model;
+    demo.after_pass = [&](int pass, const Image& frame) {
+        if (!model) model = std::make_unique<SceneModel>();
+        UserLightSettings user;
+        if (pass > 1) {
+            EXPECT_TRUE(presser.finish()) << "no pass completes while Enter is held";
+            user.colour = colours_after_press[pass - 2];
+        }
+        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0) << "pass " << pass;
+        if (pass <= 8) presser.press(ENTER, demo);
+        if (pass == 9) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0);
+    EXPECT_EQ(demo.passes, 9);
+}
+
+TEST(Demo, SpaceTogglesOncePerPress) {
+    DemoRun demo;
+    Presser presser;
+    std::unique_ptr<SceneModel> model;
+    demo.after_pass = [&](int pass, const Image& frame) {
+        if (!model) model = std::make_unique<SceneModel>();
+        UserLightSettings user;
+        user.on = pass == 1 || pass >= 4;  // off from the press after pass 1 to the one after pass 3
+        if (pass == 2 || pass == 4) {
+            EXPECT_TRUE(presser.finish());
+        }
+        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0) << "pass " << pass;
+        if (pass == 1 || pass == 3) presser.press(SPACE, demo);
+        if (pass == 4) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0);
+}
+
+TEST(Demo, FrameRateCountsTheCompletingPassAndShowsOnTheNext) {
+    DemoRun demo;
+    std::unique_ptr<SceneModel> model;
+    demo.after_pass = [&](int pass, const Image& frame) {
+        if (!model) model = std::make_unique<SceneModel>();
+        // Pass 1 outlasts a second, so its count completes the first interval with one pass.
+        const std::uint32_t expected_fps = pass == 1 ? 0 : 1;
+        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame({}, overlay_texts({}, expected_fps)), true), 0) << "pass " << pass;
+        if (pass == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        if (pass == 3) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0);
+}
+
+}  // namespace
