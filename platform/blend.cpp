@@ -1,0 +1,119 @@
+#include "platform/blend.h"
+
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// d + ⌊(s − d) × a / 256⌋, the division rounding towards minus infinity.
+std::uint32_t blend_channel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+    const int product = (static_cast<int>(s) - static_cast<int>(d)) * static_cast<int>(a);
+    const int step = product >= 0 ? product / 256 : -((-product + 255) / 256);
+    return static_cast<std::uint32_t>(static_cast<int>(d) + step);
+}
+
+std::uint32_t blend_pixel(std::uint32_t d, std::uint32_t s) {
+    const std::uint32_t a = s >> 24;
+    std::uint32_t result = d & 0xFF000000;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        result |= blend_channel((s >> shift) & 0xFF, (d >> shift) & 0xFF, a) << shift;
+    }
+    return result;
+}
+
+#if defined(__SSE2__)
+// Four pixels at once in 16-bit lanes. Blue and red sit in the even lanes, green and alpha in
+// the odd ones; d × 256 + (s − d) × a lies in 0..65280, so wrapping 16-bit arithmetic gives it
+// exactly, and its high byte is the blended channel. Alpha's lane is multiplied by 0, which
+// keeps the destination's alpha.
+__m128i blend4(__m128i s, __m128i d) {
+    const __m128i low_bytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i alpha_low = _mm_srli_epi32(s, 24);
+    const __m128i alpha_both = _mm_or_si128(alpha_low, _mm_slli_epi32(alpha_low, 16));
+
+    const __m128i br_difference = _mm_sub_epi16(_mm_and_si128(s, low_bytes), _mm_and_si128(d, low_bytes));
+    const __m128i br = _mm_add_epi16(_mm_slli_epi16(d, 8), _mm_mullo_epi16(br_difference, alpha_both));
+
+    const __m128i ga_difference = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
+    const __m128i ga = _mm_add_epi16(_mm_andnot_si128(low_bytes, d), _mm_mullo_epi16(ga_difference, alpha_low));
+
+    return _mm_or_si128(_mm_srli_epi16(br, 8), _mm_andnot_si128(low_bytes, ga));
+}
+
+bool all_alpha_zero(__m128i pixels) {
+    const __m128i alpha = _mm_srli_epi32(pixels, 24);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+struct KernelTable {
+    std::array<BlendKernel, 4> kernels{};
+    std::size_t count = 0;
+};
+
+const KernelTable& kernel_table() {
+    static const KernelTable table = [] {
+        KernelTable found;
+        found.kernels[found.count++] = {"plain", blend_row_plain};
+#if defined(__SSE2__)
+        found.kernels[found.count++] = {"sse2", blend_row_sse2};
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) found.kernels[found.count++] = {"avx2", blend_row_avx2};
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl")) {
+            found.kernels[found.count++] = {"avx512", blend_row_avx512};
+        }
+#endif
+        return found;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void blend_row_plain(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) dst[i] = blend_pixel(dst[i], src[i]);
+}
+
+#if defined(__SSE2__)
+void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        if (all_alpha_zero(_mm_or_si128(s0, s1))) continue;
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s0, d0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), blend4(s1, d1));
+    }
+    if (i + 4 <= count) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d));
+        i += 4;
+    }
+    for (; i < count; ++i) {
+        if ((src[i] >> 24) != 0) dst[i] = blend_pixel(dst[i], src[i]);
+    }
+}
+#endif
+
+void blend_row(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+    chosen_blend_kernel().blend_row(dst, src, count);
+}
+
+const BlendKernel& chosen_blend_kernel() {
+    const KernelTable& table = kernel_table();
+    return table.kernels[table.count - 1];
+}
+
+std::span<const BlendKernel> runnable_blend_kernels() {
+    const KernelTable& table = kernel_table();
+    return {table.kernels.data(), table.count};
+}

@@ -1,0 +1,47 @@
+// The AVX2 blend kernel; this file alone is compiled with -mavx2, and blend.cpp calls it only
+// on processors that have AVX2.
+#include <immintrin.h>
+
+#include "platform/blend.h"
+
+namespace {
+
+// Eight pixels at once, laid out as in the SSE2 kernel: blue and red in the even 16-bit lanes,
+// green and alpha in the odd ones, where d × 256 + (s − d) × a fits 16 bits exactly.
+__m256i blend8(__m256i s, __m256i d) {
+    const __m256i low_bytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i alpha_low = _mm256_srli_epi32(s, 24);
+    const __m256i alpha_both = _mm256_or_si256(alpha_low, _mm256_slli_epi32(alpha_low, 16));
+
+    const __m256i br_difference =
+        _mm256_sub_epi16(_mm256_and_si256(s, low_bytes), _mm256_and_si256(d, low_bytes));
+    const __m256i br = _mm256_add_epi16(_mm256_slli_epi16(d, 8), _mm256_mullo_epi16(br_difference, alpha_both));
+
+    const __m256i ga_difference = _mm256_sub_epi16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8));
+    const __m256i ga = _mm256_add_epi16(_mm256_andnot_si256(low_bytes, d), _mm256_mullo_epi16(ga_difference, alpha_low));
+
+    return _mm256_or_si256(_mm256_srli_epi16(br, 8), _mm256_andnot_si256(low_bytes, ga));
+}
+
+}  // namespace
+
+void blend_row_avx2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        // Most of a light's picture is transparent: skip eight such pixels without touching dst.
+        if (_mm256_testz_si256(s, alpha_mask)) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8(s, d));
+    }
+    if (i < count) {
+        // Masked loads and stores touch only the remaining 1 to 7 pixels.
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count - i)), lanes);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
+        if (_mm256_testz_si256(s, alpha_mask)) return;
+        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, blend8(s, d));
+    }
+}
