@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to decode_bmp and checks what it may change in two images of different sizes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/bmp.h"
+#include "platform/image.h"
+
+namespace {
+
+std::vector<std::uint8_t> block_of(const Image* image) {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(image);
+    return {start, start + sizeof(Image) + std::size_t{image->pitch} * image->height};
+}
+
+std::int64_t claimed(const std::uint8_t* data, std::size_t size, std::size_t at) {
+    if (size < at + 4) return 0;
+    const std::uint32_t word = data[at] | std::uint32_t{data[at + 1]} << 8 | std::uint32_t{data[at + 2]} << 16 |
+                               std::uint32_t{data[at + 3]} << 24;
+    const std::int64_t value = word < 0x80000000u ? std::int64_t{word} : std::int64_t{word} - (std::int64_t{1} << 32);
+    return value < 0 ? -value : value;
+}
+
+// Decodes into a width × height image; aborts on a change the loader must never make.
+int decode_checked(const std::uint8_t* data, std::size_t size, int width, int height) {
+    Image* image = allocate_image(width, height);
+    const std::vector<std::uint8_t> before = block_of(image);
+    const int code = decode_bmp({data, size}, image);
+    const std::vector<std::uint8_t> after = block_of(image);
+    if (code < BMP_DONE || code > BMP_BAD_FILE || code == BMP_NOT_OPENED) std::abort();
+    if (std::memcmp(before.data(), after.data(), sizeof(Image)) != 0) std::abort();
+    const bool never_written = code == BMP_UNSUPPORTED_DEPTH || size < 55 || data[0] != 'B' || data[1] != 'M';
+    if (never_written && before != after) std::abort();
+    // Only the overlap with the width × height the header claims may change.
+    const std::int64_t picture_width = claimed(data, size, 18);
+    const std::int64_t picture_height = claimed(data, size, 22);
+    for (std::size_t at = sizeof(Image); at < after.size(); ++at) {
+        const std::size_t x = (at - sizeof(Image)) % image->pitch / 4;
+        const std::size_t y = (at - sizeof(Image)) / image->pitch;
+        const bool inside = x < image->width && std::int64_t(x) < picture_width && std::int64_t(y) < picture_height;
+        if (!inside && before[at] != after[at]) std::abort();
+    }
+    destroy_image(image);
+    return code;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The code does not depend on the image's size.
+    if (decode_checked(data, size, 7, 5) != decode_checked(data, size, 2, 12)) std::abort();
+    return 0;
+}
