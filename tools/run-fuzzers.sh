@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Replays the fuzzers' regression files, then runs each fuzzer for a bounded time from the
+# generated seeds. Usage: run-fuzzers.sh BUILD_DIR SECONDS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+seconds=$2
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+corpus="$build/corpus"
+rm -rf "$corpus"
+mkdir -p "$corpus/bmp" "$corpus/blit"
+"$build/fuzz/make_bmp_seeds" "$corpus/bmp" >/dev/null
+
+for target in bmp blit; do
+    regressions="fuzz/regressions/$target"
+    if compgen -G "$regressions/*" >/dev/null; then
+        echo "== fuzz_$target: replaying $(ls "$regressions" | wc -l) regression files"
+        "$build/fuzz/fuzz_$target" "$regressions"/* 2>&1 | tail -n 1
+    fi
+done
+
+# Both fuzzers run at once; each prints its own closing statistics.
+pids=()
+for target in bmp blit; do
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+        "$corpus/$target" >"$build/fuzz_$target.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in 0 1; do
+    target=$([[ $i -eq 0 ]] && echo bmp || echo blit)
+    if ! wait "${pids[$i]}"; then
+        status=1
+        echo "== fuzz_$target FAILED; its log:"
+        tail -n 60 "$build/fuzz_$target.log"
+    else
+        echo "== fuzz_$target: $(grep -E '^stat::number_of_executed_units' "$build/fuzz_$target.log" | awk '{print $2}') executions, corpus $(ls "$corpus/$target" | wc -l) files"
+    fi
+done
+exit $status

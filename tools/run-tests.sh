@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the project in every configuration it is checked in and runs its tests:
+# debug (g++), release (clang++), ASan+UBSan (g++) on every test, TSan (clang++) on the tests of
+# the window thread, the lock, the keyboard and the demo, and the BMP and blit fuzzers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+suppressions="$PWD/tools/sanitizers"
+
+configure_and_build() {
+    local name=$1
+    shift
+    echo "== $name build"
+    cmake -S . -B "build/$name" -DLIGHTDEMO_WERROR=ON "$@" >/dev/null
+    cmake --build "build/$name" -j"$jobs"
+}
+
+configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
+ctest --test-dir build/debug -j"$jobs"
+
+configure_and_build release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_BENCH=ON
+ctest --test-dir build/release -j"$jobs"
+
+configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DLIGHTDEMO_SANITIZE=address
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    ctest --test-dir build/asan -j"$jobs"
+
+configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_SANITIZE=thread
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+    ctest --test-dir build/tsan -j"$jobs" -L threads
+
+# The soak: the demo under a random key script, checked for exit code and memory growth in the
+# release build and for sanitizer reports in the ASan+UBSan build.
+echo "== soak"
+build/release/tests/soak --seconds "${LIGHTDEMO_SOAK_SECONDS:-60}" --seed 1
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    build/asan/tests/soak --seconds 20 --seed 2 --no-memory-check
+
+# The fuzzers: their regression files, then a bounded run of each from the generated seeds.
+echo "== fuzz build"
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_WERROR=ON \
+    -DLIGHTDEMO_SANITIZE=address -DLIGHTDEMO_FUZZ=ON -DLIGHTDEMO_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target fuzz_bmp fuzz_blit make_bmp_seeds
+bash tools/run-fuzzers.sh build/fuzz "${LIGHTDEMO_FUZZ_SECONDS:-60}"
