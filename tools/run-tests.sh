@@ -37,11 +37,12 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions
 # The soak: the demo under a random key script, checked for exit code and memory growth in the
 # release build and for sanitizer reports in the ASan+UBSan build.
 echo "== soak"
-build/release/tests/soak --seconds "${LIGHTDEMO_SOAK_SECONDS:-60}" --seed 1
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    build/asan/tests/soak --seconds 20 --seed 2 --no-memory-check
+(cd build/release && ./tests/soak --seconds "${LIGHTDEMO_SOAK_SECONDS:-60}" --seed 1)
+(cd build/asan &&
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    ./tests/soak --seconds 20 --seed 2 --no-memory-check)
 
 # The fuzzers: their regression files, then a bounded run of each from the generated seeds.
 echo "== fuzz build"
