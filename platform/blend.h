@@ -4,9 +4,9 @@
 //
 // Every kernel blends `count` pixels of `src` onto `dst`: each of red, green and blue becomes
 // d + ⌊(s − d) × a / 256⌋, which equals (d × (256 − a) + s × a) >> 8, with a the source pixel's
-// alpha byte; the destination's alpha byte stays, and a pixel with a = 0 keeps its value (the vector kernels
-// skip whole runs of them). Only the `count` pixels are read and written; the pointers need no particular alignment, and `src` and
-// `dst` must not overlap.
+// alpha byte; the destination's alpha byte stays, and a pixel with a = 0 keeps its value (the
+// vector kernels skip whole runs of them). Only the `count` pixels are read and written; the
+// pointers need no particular alignment, and `src` and `dst` must not overlap.
 
 #include <cstddef>
 #include <cstdint>
