@@ -69,9 +69,12 @@ int read_headers(std::span<const std::uint8_t> file, Layout& layout) {
     if (width <= 0 || height == 0 || height == INT32_MIN) return BMP_BAD_FILE;
     const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
     if (static_cast<std::uint64_t>(width) > MAX_DIMENSION || rows > MAX_DIMENSION) return BMP_BAD_FILE;
-    if (planes != 1 || compression != 0) return BMP_BAD_FILE;
     const bool palette_depth = bits == 1 || bits == 4 || bits == 8;
     const bool unsupported_depth = bits == 15 || bits == 16;
+    // Most 16-bit pictures store their bit fields (compression 3); they are still 16-bit
+    // pictures, and their code says so.
+    const bool bit_fields = compression == 3 && unsupported_depth;
+    if (planes != 1 || (compression != 0 && !bit_fields)) return BMP_BAD_FILE;
     if (!palette_depth && !unsupported_depth && bits != 24 && bits != 32) return BMP_BAD_FILE;
     if (colours_used > MAX_COLOURS) return BMP_BAD_FILE;
 

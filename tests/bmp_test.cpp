@@ -309,7 +309,7 @@ std::vector<BadCase> bad_cases() {
         {"64 bits", dims(3, 4, 64), BMP_BAD_FILE, 0},
         {"16 bits", dims(3, 4, 16), BMP_UNSUPPORTED_DEPTH, 0},
         {"16 bits, width 0", dims(0, 4, 16), BMP_BAD_FILE, 0},
-        {"16 bits, bit fields", base_with([](BmpFields& f) { f.bits = 16; f.compression = 3; f.palette.clear(); f.colours_used = 0; }), BMP_BAD_FILE, 0},
+        {"16 bits, bit fields", base_with([](BmpFields& f) { f.bits = 16; f.compression = 3; f.palette.clear(); f.colours_used = 0; }), BMP_UNSUPPORTED_DEPTH, 0},
         {"planes 0", base_with([](BmpFields& f) { f.planes = 0; }), BMP_BAD_FILE, 0},
         {"planes 2", base_with([](BmpFields& f) { f.planes = 2; }), BMP_BAD_FILE, 0},
         {"compression 1 (RLE8)", base_with([](BmpFields& f) { f.compression = 1; }), BMP_BAD_FILE, 0},
