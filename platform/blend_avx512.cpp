@@ -35,12 +35,12 @@ void blend_row_avx512(std::uint32_t* dst, const std::uint32_t* src, std::size_t 
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m512i s = _mm512_loadu_si512(src + i);
-        // Only pixels with a non-zero alpha are loaded from and stored to dst; sixteen
-        // transparent ones are skipped at once.
-        const __mmask16 visible = _mm512_test_epi32_mask(s, alpha_mask);
-        if (visible == 0) continue;
-        const __m512i d = _mm512_maskz_loadu_epi32(visible, dst + i);
-        _mm512_mask_storeu_epi32(dst + i, visible, blend16(s, d));
+        // Sixteen transparent pixels are skipped at once. Otherwise all sixteen are written:
+        // a transparent one blends to its own value, and plain stores are much cheaper than
+        // masked ones on some processors (AMD's among them).
+        if (_mm512_test_epi32_mask(s, alpha_mask) == 0) continue;
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        _mm512_storeu_si512(dst + i, blend16(s, d));
     }
     if (i < count) {
         const auto remaining = static_cast<__mmask16>((1u << (count - i)) - 1);
