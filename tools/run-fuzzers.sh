@@ -16,8 +16,12 @@ mkdir -p "$corpus/bmp" "$corpus/blit"
 for target in bmp blit; do
     regressions="fuzz/regressions/$target"
     if compgen -G "$regressions/*" >/dev/null; then
-        echo "== fuzz_$target: replaying $(ls "$regressions" | wc -l) regression files"
-        "$build/fuzz/fuzz_$target" "$regressions"/* 2>&1 | tail -n 1
+        if ! "$build/fuzz/fuzz_$target" "$regressions"/* >"$build/replay_$target.log" 2>&1; then
+            echo "== fuzz_$target FAILED on a regression file; its log:"
+            tail -n 60 "$build/replay_$target.log"
+            exit 1
+        fi
+        echo "== fuzz_$target: replayed $(grep -c '^Executed' "$build/replay_$target.log") regression files"
     fi
 done
 
