@@ -25,11 +25,12 @@ for target in bmp blit; do
     fi
 done
 
-# Both fuzzers run at once; each prints its own closing statistics.
+# Both fuzzers run at once, from the seeds and the regression files; new inputs go to the
+# build's corpus, never into the source tree.
 pids=()
 for target in bmp blit; do
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-        "$corpus/$target" >"$build/fuzz_$target.log" 2>&1 &
+        "$corpus/$target" "fuzz/regressions/$target" >"$build/fuzz_$target.log" 2>&1 &
     pids+=($!)
 done
 status=0
