@@ -46,7 +46,7 @@ echo "== soak"
 
 # The fuzzers: their regression files, then a bounded run of each from the generated seeds.
 echo "== fuzz build"
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_WERROR=ON \
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_WERROR=ON \
     -DLIGHTDEMO_SANITIZE=address -DLIGHTDEMO_FUZZ=ON -DLIGHTDEMO_TESTS=OFF >/dev/null
 cmake --build build/fuzz -j"$jobs" --target fuzz_bmp fuzz_blit make_bmp_seeds
 bash tools/run-fuzzers.sh build/fuzz "${LIGHTDEMO_FUZZ_SECONDS:-60}"
