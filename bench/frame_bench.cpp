@@ -1,0 +1,379 @@
+// The drawing of one frame, piece by piece, on an open 800 × 600 screen, next to what the memory
+// itself allows: a memcpy of one frame, and a "touch" that reads a frame of source pixels and
+// reads and writes a frame of destination pixels, the least work an alpha put can do. After the
+// library's own table a summary compares medians against the targets.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demo/demo_state.h"
+#include "demo/light.h"
+#include "demo/overlay.h"
+#include "platform/blend.h"
+#include "platform/image.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 800;
+constexpr int SCREEN_HEIGHT = 600;
+constexpr std::size_t FRAME_PIXELS = std::size_t{SCREEN_WIDTH} * SCREEN_HEIGHT;
+
+struct RebuildSetting {
+    std::uint32_t intensity;
+    double falloff;
+    const char* label;
+};
+
+// The start-up settings, the largest glow the picture holds, a falloff reached by steps of 0.1
+// from 0.5, and a wide dim glow and a tiny one.
+constexpr RebuildSetting REBUILD_SETTINGS[] = {
+    {255, 0.5, "255/0.5"},
+    {255, 1.0, "255/1.0"},
+    {505, 1.0, "505/1.0"},
+    {255, 0.7000000000000001, "255/0.7000000000000001"},
+    {100, 0.3, "100/0.3"},
+    {5, 1.0, "5/1.0"},
+};
+
+// The demo's state as start-up leaves it, built once the screen is open.
+DemoState* scene = nullptr;
+
+void make_scene(DemoState& state) {
+    state.user_light.emplace();
+    state.fixed_light.emplace();
+    state.background.reset(create_image(SCREEN_WIDTH, SCREEN_HEIGHT));
+    // The copy's cost does not depend on the picture; a pattern stands in for ow.bmp.
+    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
+        std::uint32_t* pixels = image_row(state.background.get(), row);
+        for (int column = 0; column < SCREEN_WIDTH; ++column) {
+            pixels[column] = 0xFF000000u | (static_cast<std::uint32_t>(row * 0x010203 + column * 0x030201) & 0xFFFFFF);
+        }
+    }
+    set_falloff(*state.user_light, 1.0);
+    set_colour(*state.user_light, 0xFF0000);
+    rebuild(*state.user_light);
+    rebuild(*state.fixed_light);
+    state.shown_intensity = 255;
+    state.shown_falloff = 1.0;
+    state.shown_fps = 1234;
+}
+
+// The micro benchmarks hold the screen lock for their whole loop, as a frame does while drawing,
+// so the window thread's copies never interleave with them.
+class ScreenLocked {
+public:
+    ScreenLocked() { lock_screen(); }
+    ~ScreenLocked() { unlock_screen(-1, -1); }
+    ScreenLocked(const ScreenLocked&) = delete;
+    ScreenLocked& operator=(const ScreenLocked&) = delete;
+};
+
+void set_frame_bytes(benchmark::State& state, std::size_t frames) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frames * FRAME_PIXELS * 4));
+}
+
+void memcpy_frame(benchmark::State& state) {
+    std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
+    std::vector<std::uint32_t> destination(FRAME_PIXELS, 0);
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source.data(), FRAME_PIXELS * 4);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    set_frame_bytes(state, 1);
+}
+
+// Reads every source pixel and reads and writes every destination pixel. The mask is zero, but
+// the compiler cannot know it, so neither the reads nor the stores can be dropped.
+void touch_frame(benchmark::State& state) {
+    std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
+    std::vector<std::uint32_t> destination(FRAME_PIXELS, 0x9ABCDEF0);
+    std::uint32_t mask = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mask);
+        std::uint32_t* d = destination.data();
+        const std::uint32_t* s = source.data();
+        for (std::size_t i = 0; i < FRAME_PIXELS; ++i) d[i] += s[i] & mask;
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    set_frame_bytes(state, 1);
+}
+
+// The same, with the source rows as far apart as in a light's picture: the least work of an
+// alpha put of a light, memory access pattern included.
+void touch_light_rows(benchmark::State& state) {
+    const Image* picture = scene->fixed_light->image;
+    std::vector<std::uint32_t> destination(FRAME_PIXELS, 0x9ABCDEF0);
+    std::uint32_t mask = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mask);
+        for (int row = 0; row < SCREEN_HEIGHT; ++row) {
+            std::uint32_t* d = destination.data() + std::size_t{SCREEN_WIDTH} * row;
+            const std::uint32_t* s = image_row(picture, row);
+            for (int i = 0; i < SCREEN_WIDTH; ++i) d[i] += s[i] & mask;
+        }
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    set_frame_bytes(state, 1);
+}
+
+void copy_background(benchmark::State& state) {
+    ScreenLocked locked;
+    for (auto _ : state) {
+        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
+        benchmark::ClobberMemory();
+    }
+    set_frame_bytes(state, 1);
+}
+
+void alpha_put(benchmark::State& state, const Light& light) {
+    ScreenLocked locked;
+    for (auto _ : state) {
+        put_image(nullptr, light.x, light.y, light.image, BlitMode::alpha);
+        benchmark::ClobberMemory();
+    }
+    set_frame_bytes(state, 1);
+}
+
+void alpha_fixed_light(benchmark::State& state) { alpha_put(state, *scene->fixed_light); }
+void alpha_user_light(benchmark::State& state) { alpha_put(state, *scene->user_light); }
+
+void overlay(benchmark::State& state) {
+    ScreenLocked locked;
+    for (auto _ : state) {
+        draw_overlay(*scene);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Each blend kernel this processor runs, over the fixed light's visible part, without put_image.
+void blend_kernel(benchmark::State& state, BlendKernel kernel) {
+    const Image* picture = scene->fixed_light->image;
+    std::vector<std::uint32_t> destination(FRAME_PIXELS, 0xFF808080);
+    for (auto _ : state) {
+        for (int row = 0; row < SCREEN_HEIGHT; ++row) {
+            kernel.blend_row(destination.data() + std::size_t{SCREEN_WIDTH} * row, image_row(picture, row), SCREEN_WIDTH);
+        }
+        benchmark::ClobberMemory();
+    }
+    set_frame_bytes(state, 1);
+}
+
+// The frame's drawing under one lock held throughout: against whole_frame, what taking turns
+// with the window thread costs.
+void frame_drawing_locked(benchmark::State& state) {
+    ScreenLocked locked;
+    for (auto _ : state) {
+        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
+        draw(*scene->fixed_light);
+        draw(*scene->user_light);
+        draw_overlay(*scene);
+        benchmark::ClobberMemory();
+    }
+}
+
+// One pass's drawing exactly as the frame loop does it, lock and unlock included, while the
+// window thread keeps copying the marked lines about every 10 ms.
+void whole_frame(benchmark::State& state) {
+    for (auto _ : state) {
+        lock_screen();
+        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
+        draw(*scene->fixed_light);
+        draw(*scene->user_light);
+        draw_overlay(*scene);
+        unlock_screen(-1, -1);
+    }
+}
+
+template <void (*Rebuild)(Light&)>
+void rebuild_at(benchmark::State& state, RebuildSetting setting) {
+    Light light;
+    if (light.is_ready != FLAG_ON) {
+        state.SkipWithError("no picture for the light");
+        return;
+    }
+    light.intensity = setting.intensity;
+    light.falloff = setting.falloff;
+    for (auto _ : state) {
+        Rebuild(light);
+        benchmark::DoNotOptimize(light.image);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Medians by name, in nanoseconds, as the runs come in; a single run stands in for its median
+// when repetitions are turned off.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    explicit CollectingReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            const double nanoseconds = run.GetAdjustedRealTime() * nanoseconds_per(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[name] = nanoseconds;
+            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+                medians_[name] = nanoseconds;
+            }
+        }
+    }
+
+    std::optional<double> median(const std::string& name) const {
+        const auto found = medians_.find(name);
+        if (found == medians_.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    static double nanoseconds_per(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kSecond: return 1e9;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kMicrosecond: return 1e3;
+        case benchmark::kNanosecond: break;
+        }
+        return 1.0;
+    }
+
+    std::map<std::string, double> medians_;
+};
+
+// A ratio of two medians; one without a target only shows where the time goes.
+struct Figure {
+    std::string name;
+    std::optional<double> numerator;    // ns
+    std::optional<double> denominator;  // ns
+    std::optional<double> at_most;      // the target: the ratio must not exceed it
+};
+
+void print_summary(const std::vector<Figure>& figures) {
+    std::printf("\nSummary (medians; times in microseconds)\n");
+    std::printf("%-52s %11s %11s %8s %9s  %s\n", "figure", "numerator", "denominator", "ratio", "target", "result");
+    for (const Figure& figure : figures) {
+        char target[32] = "-";
+        if (figure.at_most) std::snprintf(target, sizeof target, "<= %g", *figure.at_most);
+        if (!figure.numerator || !figure.denominator || *figure.denominator <= 0) {
+            std::printf("%-52s %11s %11s %8s %9s  not measured\n", figure.name.c_str(), "-", "-", "-", target);
+            continue;
+        }
+        const double ratio = *figure.numerator / *figure.denominator;
+        const char* result = !figure.at_most ? "" : ratio <= *figure.at_most ? "met" : "NOT MET";
+        std::printf("%-52s %11.1f %11.1f %8.3f %9s  %s\n", figure.name.c_str(), *figure.numerator / 1e3,
+                    *figure.denominator / 1e3, ratio, target, result);
+    }
+}
+
+std::optional<double> sum(std::optional<double> a, std::optional<double> b, std::optional<double> c) {
+    if (!a || !b || !c) return std::nullopt;
+    return *a + *b + *c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Headless unless the caller chose a video driver.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+
+    // Medians of nine repetitions unless the command line says otherwise; later flags win.
+    std::vector<char*> args;
+    args.push_back(argv[0]);
+    char repetitions[] = "--benchmark_repetitions=9";
+    char aggregates_only[] = "--benchmark_report_aggregates_only=true";
+    char min_time[] = "--benchmark_min_time=0.1";
+    args.push_back(repetitions);
+    args.push_back(aggregates_only);
+    args.push_back(min_time);
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int arg_count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&arg_count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(arg_count, args.data())) return 1;
+
+    if (!open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) {
+        std::fprintf(stderr, "frame_bench: cannot open the screen: %s\n", screen_failure_reason().c_str());
+        return 1;
+    }
+    DemoState state;
+    make_scene(state);
+    scene = &state;
+    if (state.user_light->is_ready != FLAG_ON || state.fixed_light->is_ready != FLAG_ON || !state.background) {
+        std::fprintf(stderr, "frame_bench: no memory for the scene\n");
+        return 1;
+    }
+    std::printf("Screen %dx%d, video driver %s, blend kernel %s\n", SCREEN_WIDTH, SCREEN_HEIGHT,
+                screen_info().driver_name.c_str(), chosen_blend_kernel().name);
+
+    const auto unit = benchmark::kMicrosecond;
+    benchmark::RegisterBenchmark("memcpy_frame", memcpy_frame)->Unit(unit);
+    benchmark::RegisterBenchmark("touch_frame", touch_frame)->Unit(unit);
+    benchmark::RegisterBenchmark("touch_light_rows", touch_light_rows)->Unit(unit);
+    benchmark::RegisterBenchmark("copy_background", copy_background)->Unit(unit);
+    benchmark::RegisterBenchmark("alpha_fixed_light", alpha_fixed_light)->Unit(unit);
+    benchmark::RegisterBenchmark("alpha_user_light", alpha_user_light)->Unit(unit);
+    benchmark::RegisterBenchmark("overlay", overlay)->Unit(unit);
+    for (const BlendKernel& kernel : runnable_blend_kernels()) {
+        benchmark::RegisterBenchmark((std::string("blend_kernel/") + kernel.name).c_str(), blend_kernel, kernel)->Unit(unit);
+    }
+    benchmark::RegisterBenchmark("frame_drawing_locked", frame_drawing_locked)->Unit(unit);
+    benchmark::RegisterBenchmark("whole_frame", whole_frame)->Unit(unit);
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at<rebuild>, setting)
+            ->Unit(unit);
+        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at<rebuild_plain>,
+                                     setting)
+            ->Unit(unit);
+    }
+
+    CollectingReporter reporter(isatty(STDOUT_FILENO) != 0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto median = [&](const std::string& name) { return reporter.median(name); };
+    const auto memcpy_time = median("memcpy_frame");
+    const auto touch_time = median("touch_frame");
+    std::vector<Figure> figures;
+    figures.push_back({"whole frame / (memcpy + 2 touches)", median("whole_frame"),
+                       sum(memcpy_time, touch_time, touch_time), 1.3});
+    figures.push_back({"alpha put, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3});
+    figures.push_back({"alpha put, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3});
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
+                           median(std::string("rebuild/") + setting.label),
+                           median(std::string("rebuild_plain/") + setting.label), 0.03});
+    }
+    // Where the time goes.
+    figures.push_back({"touch / memcpy", touch_time, memcpy_time, std::nullopt});
+    figures.push_back({"touch of light rows / memcpy", median("touch_light_rows"), memcpy_time, std::nullopt});
+    figures.push_back({"alpha put, fixed light / touch of light rows", median("alpha_fixed_light"),
+                       median("touch_light_rows"), std::nullopt});
+    for (const BlendKernel& kernel : runnable_blend_kernels()) {
+        figures.push_back({std::string("blend kernel ") + kernel.name + " / touch of light rows",
+                           median(std::string("blend_kernel/") + kernel.name), median("touch_light_rows"),
+                           std::nullopt});
+    }
+    figures.push_back({"whole frame / its drawing under one held lock", median("whole_frame"),
+                       median("frame_drawing_locked"), std::nullopt});
+    print_summary(figures);
+
+    scene = nullptr;
+    state.user_light.reset();
+    state.fixed_light.reset();
+    state.background.reset();
+    close_screen();
+    benchmark::Shutdown();
+    return 0;
+}
