@@ -66,7 +66,6 @@ struct Screen {
     std::vector<std::uint8_t> line_marked;
     bool any_line_marked = false;
     bool stop_requested = false;
-    bool locked_for_caller = false;  // taken by lock_screen rather than a single operation
 
     std::thread window_thread;
 
@@ -400,10 +399,7 @@ ScreenInfo screen_info() {
 void close_screen() {
     Screen* screen = current_screen.load();
     if (screen == nullptr) return;
-    if (screen->lock.held_by_this_thread()) {
-        screen->locked_for_caller = false;
-        screen->lock.unlock();
-    }
+    if (screen->lock.held_by_this_thread()) screen->lock.unlock();
     // The stop is asked for under the lock, so the window thread's last cycle, the one that
     // sees it, also copies every line marked before.
     screen->lock.lock();
@@ -427,7 +423,6 @@ void lock_screen() {
     Screen* screen = current_screen.load();
     if (screen == nullptr || screen->lock.held_by_this_thread()) return;
     screen->lock.lock();
-    screen->locked_for_caller = true;
 }
 
 void unlock_screen(int first_line, int last_line) {
@@ -438,7 +433,6 @@ void unlock_screen(int first_line, int last_line) {
     const bool held = screen->lock.held_by_this_thread();
     if (!held) screen->lock.lock();
     mark_lines(*screen, first_line, last_line);
-    screen->locked_for_caller = false;
     screen->lock.unlock();
     if (held) {
         if (const PlatformHooks active = current_hooks(); active.after_unlock) active.after_unlock(*screen->image);

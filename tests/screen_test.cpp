@@ -52,6 +52,8 @@ protected:
     void SetUp() override {
         keep_window_contents(true);
         ASSERT_TRUE(open_screen(800, 600, 32)) << screen_failure_reason();
+        // The first cycles bring the black start frame, marked whole at opening.
+        ASSERT_TRUE(wait_for_window_cycles(2));
     }
     void TearDown() override { close_screen(); }
 };
