@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "platform/image.h"
@@ -38,10 +41,26 @@ TEST(OpenScreen, RefusesBadRequestsAndLeavesNoScreen) {
     }
 }
 
+// Clears environment variables for its lifetime.
+class WithoutEnvironment {
+public:
+    explicit WithoutEnvironment(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            if (value != nullptr) saved_.emplace_back(name, value);
+            unsetenv(name);
+        }
+    }
+    ~WithoutEnvironment() {
+        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
 TEST(OpenScreen, WithoutADisplayAnInvisibleDriverCountsAsNoWindow) {
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    const WithoutEnvironment no_display({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_FALSE(open_screen(800, 600, 32));
     EXPECT_FALSE(screen_failure_reason().empty());
     EXPECT_EQ(screen_info().width, 0);
