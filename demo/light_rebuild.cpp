@@ -2,9 +2,10 @@
 //
 // A pixel's alpha depends only on s = dx² + dy², and never rises as s grows: the square root
 // and the product are correctly rounded, so monotonic, and so is rounding to an integer. The
-// picture therefore has at most 257 alpha levels, each starting at a threshold of s, and a
-// handful of exact evaluations per level find the thresholds. Rows are then walked from the
-// centre outwards against the thresholds, and mirrored left to right and top to bottom.
+// picture therefore has at most 256 alpha levels, each starting at a threshold of s, and a
+// handful of exact evaluations per level find the thresholds. A table from s to level then
+// gives every pixel without a branch; rows are built from the centre outwards and mirrored left
+// to right and top to bottom.
 
 #include <algorithm>
 #include <cmath>
@@ -49,33 +50,34 @@ void rebuild(Light& light) {
     const std::uint32_t intensity = light.intensity;
     const std::int64_t first_distance = intensity > 255 ? intensity - 255 : 0;
     const int last_level = static_cast<int>(intensity - first_distance);
-    std::vector<std::int64_t> level_start(static_cast<std::size_t>(last_level) + 2);
+    std::vector<std::int64_t> level_start(static_cast<std::size_t>(last_level) + 1);
     std::vector<std::uint32_t> level_word(static_cast<std::size_t>(last_level) + 1);
     for (int m = 0; m <= last_level; ++m) {
         level_start[m] = m == 0 ? 0 : threshold(first_distance + m, light.falloff, past_every_pixel);
         const std::uint32_t alpha = m == last_level ? 0 : std::min<std::uint32_t>(intensity - static_cast<std::uint32_t>(first_distance + m), 255);
         level_word[m] = alpha << 24 | light.colour;
     }
-    level_start[last_level + 1] = past_every_pixel + 1;  // never reached: ends the walk
     const std::uint32_t dark = level_word[last_level];
+    // Every s from the centre out to where the glow ends, with its level. At most 256 levels
+    // fit a byte each, and the table (half a megabyte at most) stays in the cache.
+    const std::int64_t glow_end = level_start[last_level];
+    static thread_local std::vector<std::uint8_t> level_of;
+    level_of.resize(static_cast<std::size_t>(glow_end));
+    for (int m = 0; m < last_level; ++m) {
+        std::fill(level_of.begin() + level_start[m], level_of.begin() + level_start[m + 1], static_cast<std::uint8_t>(m));
+    }
 
-    std::vector<std::uint32_t> half(static_cast<std::size_t>(reach_x) + 1);
+    // Each pixel of the glow is written to both sides of the centre column at once.
     auto build_row = [&](std::int64_t dy, std::uint32_t* pixels) {
         const std::int64_t dy_squared = dy * dy;
-        if (dy_squared >= level_start[last_level]) {
-            std::fill_n(pixels, width, dark);
-            return;
-        }
-        int m = 0;
         std::int64_t dx = 0;
-        for (std::int64_t s = dy_squared; dx <= reach_x; s += 2 * dx + 1, ++dx) {
-            while (level_start[m + 1] <= s) ++m;
-            if (m == last_level) break;
-            half[dx] = level_word[m];
+        for (std::int64_t s = dy_squared; dx <= reach_x && s < glow_end; s += 2 * dx + 1, ++dx) {
+            const std::uint32_t word = level_word[level_of[static_cast<std::size_t>(s)]];
+            if (centre_x + dx < width) pixels[centre_x + dx] = word;
+            if (dx <= centre_x) pixels[centre_x - dx] = word;
         }
-        std::fill(half.begin() + dx, half.end(), dark);
-        for (std::int64_t column = 0; column < centre_x; ++column) pixels[column] = half[centre_x - column];
-        std::memcpy(pixels + centre_x, half.data(), static_cast<std::size_t>(width - centre_x) * 4);
+        if (centre_x + dx < width) std::fill(pixels + centre_x + dx, pixels + width, dark);
+        if (dx <= centre_x) std::fill(pixels, pixels + centre_x - dx + 1, dark);
     };
 
     // Rows the same distance above and below the centre are equal: build the lower one, copy it.
