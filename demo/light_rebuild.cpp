@@ -80,12 +80,14 @@ void rebuild(Light& light) {
         if (dx <= centre_x) std::fill(pixels, pixels + centre_x - dx + 1, dark);
     };
 
-    // Rows the same distance above and below the centre are equal: build the lower one, copy it.
+    // Rows the same distance above and below the centre are equal: build the lower one and copy
+    // it, unless it lies wholly outside the glow, where filling is cheaper than copying.
     for (std::int64_t row = centre_y; row < height; ++row) build_row(row - centre_y, image_row(light.image, static_cast<int>(row)));
     for (std::int64_t row = centre_y - 1; row >= 0; --row) {
         const std::int64_t twin = 2 * centre_y - row;
+        const std::int64_t dy = centre_y - row;
         std::uint32_t* pixels = image_row(light.image, static_cast<int>(row));
-        if (twin < height) {
+        if (twin < height && dy * dy < glow_end) {
             std::memcpy(pixels, image_row(light.image, static_cast<int>(twin)), static_cast<std::size_t>(width) * 4);
         } else {
             build_row(centre_y - row, pixels);
