@@ -3,8 +3,10 @@
 // Internal to the platform layer.
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/image.h"
+#include "platform/screen_lock.h"
 
 // The image a drawing operation works on. For a null target that is the screen: the lock is
 // taken for the operation's length unless the calling thread already holds it, and the lines
@@ -12,7 +14,6 @@
 class DrawTarget {
 public:
     explicit DrawTarget(Image* target);
-    ~DrawTarget();
     DrawTarget(const DrawTarget&) = delete;
     DrawTarget& operator=(const DrawTarget&) = delete;
 
@@ -23,8 +24,7 @@ public:
 
 private:
     Image* image_ = nullptr;
-    bool is_screen_ = false;
-    bool took_lock_ = false;
+    std::optional<ScreenLockScope> screen_lock_;  // held while drawing on the screen
 };
 
 // Drawing positions beyond this are off every image, so rounding clamps to it and the

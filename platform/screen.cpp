@@ -467,22 +467,16 @@ DrawTarget::DrawTarget(Image* target) {
         if (is_valid_image(target)) image_ = target;
         return;
     }
-    Screen* screen = current_screen.load();
-    if (screen == nullptr) return;
-    is_screen_ = true;
-    image_ = screen->image;
-    if (!screen->lock.held_by_this_thread()) {
-        screen->lock.lock();
-        took_lock_ = true;
+    screen_lock_.emplace();
+    if (screen_lock_->screen_open()) {
+        image_ = locked_screen_image();
+    } else {
+        screen_lock_.reset();
     }
 }
 
-DrawTarget::~DrawTarget() {
-    if (took_lock_) current_screen.load()->lock.unlock();
-}
-
 void DrawTarget::mark_lines(int first, int last) {
-    if (is_screen_) ::mark_lines(*current_screen.load(), first, last);
+    if (screen_lock_) mark_locked_screen_lines(first, last);
 }
 
 // ---- Hooks for tests and benchmarks ------------------------------------------------------
