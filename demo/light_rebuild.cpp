@@ -33,6 +33,54 @@ std::int64_t threshold(std::int64_t distance, double falloff, std::int64_t limit
     return s;
 }
 
+// The picture's geometry and levels.
+struct PictureRows {
+    Image* image;
+    std::int64_t width;
+    std::int64_t centre_x;
+    std::int64_t centre_y;
+    std::int64_t reach_x;
+    std::int64_t glow_end;  // the first s outside the glow
+    const std::uint8_t* level_of;  // level of every s below glow_end
+    const std::uint32_t* level_word;  // pixel word of every level
+    std::uint32_t dark;  // the pixel word outside the glow
+
+    std::uint32_t* row(std::int64_t r) const { return image_row(image, static_cast<int>(r)); }
+
+    // Builds the row at vertical distance dy from the centre, writing each pixel of the glow to
+    // both sides of the centre column at once.
+    void build(std::int64_t dy, std::uint32_t* pixels) const {
+        std::int64_t dx = 0;
+        for (std::int64_t s = dy * dy; dx <= reach_x && s < glow_end; s += 2 * dx + 1, ++dx) {
+            const std::uint32_t word = level_word[level_of[static_cast<std::size_t>(s)]];
+            if (centre_x + dx < width) pixels[centre_x + dx] = word;
+            if (dx <= centre_x) pixels[centre_x - dx] = word;
+        }
+        if (centre_x + dx < width) std::fill(pixels + centre_x + dx, pixels + width, dark);
+        if (dx <= centre_x) std::fill(pixels, pixels + centre_x - dx + 1, dark);
+    }
+};
+
+// Rows centre_y + first to centre_y + end − 1.
+void build_lower_rows(const PictureRows& picture, std::int64_t first, std::int64_t end) {
+    for (std::int64_t k = first; k < end; ++k) picture.build(k, picture.row(picture.centre_y + k));
+}
+
+// Rows first to end − 1, above the centre. A row equals its twin as far below the centre, which
+// is copied, unless it lies wholly outside the glow, where filling is cheaper than copying.
+void build_upper_rows(const PictureRows& picture, std::int64_t first, std::int64_t end) {
+    const std::int64_t height = picture.image->height;
+    for (std::int64_t row = first; row < end; ++row) {
+        const std::int64_t dy = picture.centre_y - row;
+        const std::int64_t twin = picture.centre_y + dy;
+        if (twin < height && dy * dy < picture.glow_end) {
+            std::memcpy(picture.row(row), picture.row(twin), static_cast<std::size_t>(picture.width) * 4);
+        } else {
+            picture.build(dy, picture.row(row));
+        }
+    }
+}
+
 }  // namespace
 
 void rebuild(Light& light) {
@@ -57,7 +105,6 @@ void rebuild(Light& light) {
         const std::uint32_t alpha = m == last_level ? 0 : std::min<std::uint32_t>(intensity - static_cast<std::uint32_t>(first_distance + m), 255);
         level_word[m] = alpha << 24 | light.colour;
     }
-    const std::uint32_t dark = level_word[last_level];
     // Every s from the centre out to where the glow ends, with its level. At most 256 levels
     // fit a byte each, and the table (half a megabyte at most) stays in the cache.
     const std::int64_t glow_end = level_start[last_level];
@@ -67,30 +114,20 @@ void rebuild(Light& light) {
         std::fill(level_of.begin() + level_start[m], level_of.begin() + level_start[m + 1], static_cast<std::uint8_t>(m));
     }
 
-    // Each pixel of the glow is written to both sides of the centre column at once.
-    auto build_row = [&](std::int64_t dy, std::uint32_t* pixels) {
-        const std::int64_t dy_squared = dy * dy;
-        std::int64_t dx = 0;
-        for (std::int64_t s = dy_squared; dx <= reach_x && s < glow_end; s += 2 * dx + 1, ++dx) {
-            const std::uint32_t word = level_word[level_of[static_cast<std::size_t>(s)]];
-            if (centre_x + dx < width) pixels[centre_x + dx] = word;
-            if (dx <= centre_x) pixels[centre_x - dx] = word;
-        }
-        if (centre_x + dx < width) std::fill(pixels + centre_x + dx, pixels + width, dark);
-        if (dx <= centre_x) std::fill(pixels, pixels + centre_x - dx + 1, dark);
+    const PictureRows picture{
+        .image = light.image,
+        .width = width,
+        .centre_x = centre_x,
+        .centre_y = centre_y,
+        .reach_x = reach_x,
+        .glow_end = glow_end,
+        .level_of = level_of.data(),
+        .level_word = level_word.data(),
+        .dark = level_word[last_level],
     };
-
-    // Rows the same distance above and below the centre are equal: build the lower one and copy
-    // it, unless it lies wholly outside the glow, where filling is cheaper than copying.
-    for (std::int64_t row = centre_y; row < height; ++row) build_row(row - centre_y, image_row(light.image, static_cast<int>(row)));
-    for (std::int64_t row = centre_y - 1; row >= 0; --row) {
-        const std::int64_t twin = 2 * centre_y - row;
-        const std::int64_t dy = centre_y - row;
-        std::uint32_t* pixels = image_row(light.image, static_cast<int>(row));
-        if (twin < height && dy * dy < glow_end) {
-            std::memcpy(pixels, image_row(light.image, static_cast<int>(twin)), static_cast<std::size_t>(width) * 4);
-        } else {
-            build_row(centre_y - row, pixels);
-        }
-    }
+    // The rows below the centre first, as the rows above copy them. (Sharing the rows out
+    // between threads was tried: the table and the rows then travel between the cores' caches,
+    // and it came out slower.)
+    build_lower_rows(picture, 0, height - picture.centre_y);
+    build_upper_rows(picture, 0, picture.centre_y);
 }

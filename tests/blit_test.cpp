@@ -274,3 +274,25 @@ TEST(PutImage, BadArgumentsGiveFalseAndDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large puts are shared out in bands of rows between threads; every band must land exactly once,
+// whatever the clipping and however many threads share the work.
+TEST(PutImage, LargePutsSharedAcrossThreadsEqualThePlainResult) {
+    const ImagePtr source = patterned_image(1024, 1024, 7);
+    const struct {
+        double x, y;
+    } positions[] = {{0, 0}, {-3, -5}, {-224, -424}, {17, 33}, {-1000, 0}, {0, -1020}};
+    for (BlitMode mode : {BlitMode::copy, BlitMode::alpha}) {
+        for (const auto& position : positions) {
+            const ImagePtr target = patterned_image(801, 603, 11);
+            const std::vector<std::uint32_t> expected = reference_put(
+                target.get(), source.get(), static_cast<std::int64_t>(position.x), static_cast<std::int64_t>(position.y), mode);
+            ASSERT_TRUE(put_image(target.get(), position.x, position.y, source.get(), mode));
+            EXPECT_EQ(pixel_block(target.get()), expected) << position.x << ", " << position.y;
+        }
+    }
+}
+
+}  // namespace
