@@ -9,8 +9,10 @@
 
 namespace {
 
-// More helpers than this gain little: the memory becomes the limit.
-constexpr int MAX_THREADS = 4;
+// The caller and one helper. More helpers make idle frames a little faster still, but a light's
+// picture that the caller has just rebuilt must then travel to more cores' caches to be blended,
+// and passes that rebuild (a held A, Z, Page Up or Page Down) came out much slower.
+constexpr int MAX_THREADS = 2;
 // Small bands keep the caller's wait for the last one short.
 constexpr int BANDS_PER_THREAD = 8;
 // A frame's large puts follow one another closely; a helper that has just finished one watches
