@@ -1,11 +1,11 @@
 #pragma once
-// Large blits split into bands of rows that helper threads work on together with the caller.
+// Large blits split into bands of rows that a helper thread works on together with the caller.
 // Internal to the platform layer.
 //
 // A blend of a light's picture over the screen costs more arithmetic than one core does in the
-// time the memory needs to move its bytes, so large puts share their rows out. The helpers are started at the first large job and live as long as the
-// process; small jobs, and every job on a processor with a single core, run on the caller's
-// thread alone.
+// time the memory needs to move its bytes, so large puts share their rows out. The helper starts
+// at the first large job and lives as long as the process; small jobs, and every job on a
+// processor with a single core, run on the caller's thread alone.
 
 #include <cstddef>
 
