@@ -7,6 +7,7 @@
 
 #include "platform/keyboard_state.h"
 #include "platform/screen_lock.h"
+#include "platform/test_hooks.h"
 
 namespace {
 
@@ -86,4 +87,9 @@ Text read_key() {
     Text key = Text::owning(std::move(keyboard.typed.front()));
     keyboard.typed.pop_front();
     return key;
+}
+
+int typed_keys_waiting() {
+    ScreenLockScope locked;
+    return locked.screen_open() ? static_cast<int>(keyboard.typed.size()) : 0;
 }

@@ -43,3 +43,6 @@ WindowContents window_contents();
 // While off, the window thread still copies marked lines and clears the marks but does not
 // present; benchmarks use it to measure what presenting costs.
 void set_presenting(bool on);
+
+// How many typed keys wait in the queue, without taking any; 0 while no screen is open.
+int typed_keys_waiting();

@@ -180,15 +180,17 @@ TEST(Demo, OpposingAndHomeKeysTogether) {
     EXPECT_EQ(demo.run(), 0);
 }
 
-// Presses a key that the demo waits on: held until the demo has been stuck for a while (no pass
-// completes), then released from another thread, since the demo's thread is in its wait.
+// Presses a key that the demo waits on, and releases it from another thread once the demo is
+// in its wait: the wait empties the typed-key queue, which the press filled. It also notes
+// whether any pass completed while the key was held.
 class Presser {
 public:
     void press(Key key, const DemoRun& demo) {
         hold(key);
         const int passes_at_press = demo.passes;
         worker_ = std::thread([this, key, &demo, passes_at_press] {
-            wait_for_window_cycles(10);
+            for (int cycle = 0; cycle < 1000 && typed_keys_waiting() > 0; ++cycle) wait_for_window_cycles(1);
+            wait_for_window_cycles(5);
             stuck_while_held_ = demo.passes == passes_at_press;
             release(key);
         });
