@@ -257,6 +257,11 @@ void run_window_thread(Screen& screen, std::string title, std::promise<WindowSta
     WindowStart start;
     // Ctrl+C in the terminal must end the program as usual, not type a key into it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a runtime directory no Wayland display can be reached, and probing for one only
+    // makes the Wayland library print its own complaint before ours; X is then the one choice.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         start.failure = sdl_failure("no video");
         started.set_value(start);
