@@ -82,6 +82,8 @@ std::string last_failure_reason;
 
 std::mutex hooks_mutex;
 PlatformHooks hooks;
+// Lets every unlock skip the hooks' mutex while none is set, which is always in the program.
+std::atomic<bool> hooks_set{false};
 
 std::atomic<bool> presenting{true};
 std::atomic<bool> keeping_contents{false};
@@ -439,7 +441,7 @@ void unlock_screen(int first_line, int last_line) {
     if (!held) screen->lock.lock();
     mark_lines(*screen, first_line, last_line);
     screen->lock.unlock();
-    if (held) {
+    if (held && hooks_set.load(std::memory_order_acquire)) {
         if (const PlatformHooks active = current_hooks(); active.after_unlock) active.after_unlock(*screen->image);
     }
 }
@@ -488,6 +490,7 @@ void DrawTarget::mark_lines(int first, int last) {
 
 void set_platform_hooks(PlatformHooks new_hooks) {
     std::lock_guard guard(hooks_mutex);
+    hooks_set.store(new_hooks.after_open || new_hooks.after_unlock || new_hooks.end_process, std::memory_order_release);
     hooks = std::move(new_hooks);
 }
 
