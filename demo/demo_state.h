@@ -2,18 +2,13 @@
 // Everything the demo keeps while it runs. main owns the one DemoState for the whole run.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "demo/light.h"
 #include "platform/image.h"
 
-struct ImageRelease {
-    void operator()(Image* image) const { destroy_image(image); }
-};
-
 struct DemoState {
-    std::unique_ptr<Image, ImageRelease> background;  // 800 × 600, never changed after start-up
+    OwnedImage background;  // 800 × 600, never changed after start-up
     // Held in place; optional only so that the exit can destroy them in its own order.
     std::optional<Light> user_light;   // the light the controls change
     std::optional<Light> fixed_light;  // white, never changed after start-up

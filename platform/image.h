@@ -5,6 +5,7 @@
 // at byte 32 + r × pitch. Pixels are 32-bit 0xAARRGGBB words. A null target means the screen.
 
 #include <cstdint>
+#include <memory>
 
 struct Image {
     std::uint32_t type_tag;         // IMAGE_TYPE_TAG for every image made here
@@ -37,6 +38,12 @@ Image* allocate_image(int width, int height);
 
 // Releases an image of create_image or allocate_image; null is ignored.
 void destroy_image(Image* image);
+
+// Owns an image and releases it with destroy_image.
+struct ImageRelease {
+    void operator()(Image* image) const { destroy_image(image); }
+};
+using OwnedImage = std::unique_ptr<Image, ImageRelease>;
 
 // True when the header is one this module made: tag, depth and pitch as promised.
 bool is_valid_image(const Image* image);

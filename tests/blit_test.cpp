@@ -15,10 +15,7 @@ namespace {
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
-struct ImageDeleter {
-    void operator()(Image* image) const { destroy_image(image); }
-};
-using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+using ImagePtr = OwnedImage;
 
 // An image of unlike pixels with unlike alphas, some of them 0 and some 255.
 ImagePtr patterned_image(int width, int height, std::uint32_t seed) {

@@ -20,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ImageDeleter {
-    void operator()(Image* image) const { destroy_image(image); }
-};
-using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+using ImagePtr = OwnedImage;
 
 ImagePtr make_image(int width, int height) {
     ImagePtr image(allocate_image(width, height));
