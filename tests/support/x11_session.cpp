@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -67,15 +68,24 @@ int wait_with_limit(pid_t pid, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Windows come and go while a program starts (SDL makes short-lived ones of its own), so one may
+// vanish between listing the windows and asking about it. Xlib's default handler would end the
+// test process for that; here the request just fails and the search goes on.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 X11Session::X11Session() {
+    XSetErrorHandler(ignore_x_error);
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return;
     // Xvfb picks a free display and writes its number to the descriptor given, here fd 3.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
+    // The server's chatter, and its hold on the test's output, stay out of the test run.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
     std::vector<char*> args = pointers_to(argv);
     const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, args.data(), environ);
