@@ -1,7 +1,10 @@
 #include "demo/light.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+
+#include "demo/extended_distance.h"
 
 #include "platform/screen.h"
 
@@ -19,9 +22,17 @@ long double needed_side(std::uint32_t intensity, double falloff) {
 // changes it; this one never does.
 std::int64_t nearest(long double value) { return llrintl(value); }
 
+std::int64_t light_distance(double falloff, std::int64_t squared_distance) {
+#if LDBL_MANT_DIG == 64
+    return nearest(sqrtl(static_cast<long double>(squared_distance)) * static_cast<long double>(falloff));
+#else
+    // This long double is not the 80-bit type the pictures are defined with.
+    return extended_distance(squared_distance, falloff);
+#endif
+}
+
 std::uint32_t light_alpha(std::uint32_t intensity, double falloff, std::int64_t squared_distance) {
-    const std::int64_t distance =
-        nearest(sqrtl(static_cast<long double>(squared_distance)) * static_cast<long double>(falloff));
+    const std::int64_t distance = light_distance(falloff, squared_distance);
     if (distance < 0 || static_cast<std::uint64_t>(distance) > intensity) return 0;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(intensity - static_cast<std::uint64_t>(distance), 255));
 }

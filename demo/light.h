@@ -67,6 +67,9 @@ std::int32_t get_y(const Light& light);
 long double needed_side(std::uint32_t intensity, double falloff);
 // The nearest integer to a real, an exact half going to the even neighbour.
 std::int64_t nearest(long double value);
+// nearest(√s × falloff) with s = squared_distance, in extended precision (64-bit significand)
+// on every target, whatever its long double is.
+std::int64_t light_distance(double falloff, std::int64_t squared_distance);
 // The alpha of a pixel at squared distance `squared_distance` from the centre, computed in
 // extended precision one pixel at a time: what every faster rebuild must reproduce exactly.
 std::uint32_t light_alpha(std::uint32_t intensity, double falloff, std::int64_t squared_distance);

@@ -19,9 +19,7 @@ namespace {
 // The smallest s in [0, limit] whose distance nearest(√s × f) reaches `distance`, or limit
 // when none below it does.
 std::int64_t threshold(std::int64_t distance, double falloff, std::int64_t limit) {
-    auto distance_at = [&](std::int64_t s) {
-        return nearest(sqrtl(static_cast<long double>(s)) * static_cast<long double>(falloff));
-    };
+    auto distance_at = [&](std::int64_t s) { return light_distance(falloff, s); };
     if (distance <= 0) return 0;
     // Start where √s × f is a half below `distance`, then step to the exact boundary; the guess
     // is off by a step or two at most.

@@ -3,13 +3,18 @@
 
 #include <cstdint>
 
-// PC set-1 scancode (1–127) of an SDL scancode, or 0 for a key that has none. Extended keys
+// The physical keys are named by their USB HID keyboard usage ids (0–511), which SDL's scancodes
+// and the browser's KeyboardEvent.code both stand for.
+inline constexpr int KEY_USAGE_COUNT = 512;
+
+// PC set-1 scancode (1–127) of a key's usage id, or 0 for a key that has none. Extended keys
 // (E0-prefixed in set 1, such as the grey cursor block) give the code of their keypad twin, so
 // grey Up and keypad 8 both give 72.
-int pc_scancode_of(int sdl_scancode);
+int pc_scancode_of(int key_usage);
 
-// The code page 437 character (0–254) that pressing a key types, or −1 when it types none.
-// sdl_keycode is the layout's SDL_Keycode for the key, modifiers the SDL_Keymod bits held.
+// The code page 437 character (0–254) that pressing a key types, or −1 when it types none, from
+// SDL's terms (key_table_sdl.cpp): sdl_keycode is the layout's SDL_Keycode for the key,
+// modifiers the SDL_Keymod bits held.
 int cp437_char_of(std::int32_t sdl_keycode, int sdl_scancode, unsigned modifiers);
 
 // The code page 437 byte (128–254) for a Unicode code point above 127, or −1 when it has none.
