@@ -88,14 +88,6 @@ void put_onto_itself(const BlitRows& blit, int rows) {
 
 }  // namespace
 
-bool round_coordinate(double value, std::int64_t& rounded) {
-    if (std::isnan(value)) return false;
-    const auto limit = static_cast<double>(FAR_OFF_IMAGE);
-    // std::round takes halves away from zero and is exact, unlike floor(value + 0.5).
-    rounded = static_cast<std::int64_t>(std::round(std::clamp(value, -limit, limit)));
-    return true;
-}
-
 bool put_image(Image* target, double x, double y, const Image* source, BlitMode mode) {
     // Bad arguments are turned away before the screen lock is taken.
     if (mode != BlitMode::copy && mode != BlitMode::alpha) return false;

@@ -5,22 +5,29 @@
 #include <string_view>
 
 #include "platform/screen.h"
+#include "platform/screen_record.h"
 #include "platform/test_hooks.h"
 
 namespace {
 
 std::string title;
 
-}  // namespace
-
-void start_program(int argc, char** argv) {
-    title.clear();
-    if (argc < 1 || argv == nullptr || argv[0] == nullptr) return;
+// The file name of argv[0] less its extension; empty without one.
+std::string name_of_program(int argc, char** argv) {
+    if (argc < 1 || argv == nullptr || argv[0] == nullptr) return {};
     std::string_view name(argv[0]);
     if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     // A leading dot starts a hidden file's name, not an extension.
     if (const auto dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    title = std::string(name);
+    return std::string(name);
+}
+
+}  // namespace
+
+void start_program(int argc, char** argv) {
+    title = name_of_program(argc, argv);
+    // The screen takes the title from here, so it needs nothing of this module.
+    set_window_title(title);
 }
 
 std::string program_title() { return title; }

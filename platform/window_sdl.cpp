@@ -1,0 +1,276 @@
+// The window side on SDL: a thread of its own makes every SDL call, from starting SDL's video to
+// closing the window.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/key_table.h"
+#include "platform/keyboard_state.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
+
+std::thread window_thread;
+
+bool is_invisible_driver(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
+}
+
+bool driver_was_asked_for(const char* driver) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && SDL_strcasestr(asked, driver) != nullptr;
+}
+
+std::string sdl_failure(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+KeyInput key_input_from(const SDL_KeyboardEvent& key) {
+    KeyInput input;
+    input.kind = key.type == SDL_KEYDOWN ? KeyInput::Kind::press : KeyInput::Kind::release;
+    input.key_id = std::clamp(static_cast<int>(key.keysym.scancode), 0, SDL_NUM_SCANCODES - 1);
+    input.pc_scancode = pc_scancode_of(key.keysym.scancode);
+    input.character = cp437_char_of(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+    input.repeat = key.repeat != 0;
+    return input;
+}
+
+// The window's events that concern the keyboard, gathered outside the screen lock.
+void gather_key_inputs(std::vector<KeyInput>& inputs) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            inputs.push_back(key_input_from(event.key));
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                inputs.push_back({KeyInput::Kind::release_all});
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                // The close button does not end the program; it types a key the program may read.
+                inputs.push_back({KeyInput::Kind::close_button});
+            }
+            break;
+        default:
+            // SDL_QUIT follows the close of the last window and is answered above; the others
+            // do not concern the screen.
+            break;
+        }
+    }
+}
+
+// SDL's video, started and stopped once for the window thread's whole life.
+class SdlVideo {
+public:
+    SdlVideo() {
+        // Ctrl+C in the terminal must end the program as usual, not type a key into it.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Without a runtime directory no Wayland display can be reached, and probing for one
+        // only makes the Wayland library print its own complaint before ours; X is then the
+        // one choice.
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        }
+        started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~SdlVideo() {
+        if (!started_) return;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+
+    bool started() const { return started_; }
+
+private:
+    bool started_ = false;
+};
+
+struct WindowRelease {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct SurfaceRelease {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using OwnedWindow = std::unique_ptr<SDL_Window, WindowRelease>;
+using OwnedSurface = std::unique_ptr<SDL_Surface, SurfaceRelease>;
+
+bool is_screen_format(Uint32 format) {
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The open window and what each cycle does with it.
+class ServedWindow {
+public:
+    ServedWindow(Screen& screen, OwnedWindow window, SDL_Surface* surface)
+        : screen_(screen), window_(std::move(window)), surface_(surface) {
+        if (!is_screen_format(surface_->format->format)) {
+            // A window in another format gets the lines through a staging surface that SDL
+            // converts from, outside the lock.
+            staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_ARGB8888));
+        }
+        copy_width_ = std::min<int>(surface_->w, static_cast<int>(screen_.image->width));
+        copy_height_ = std::min<int>(surface_->h, static_cast<int>(screen_.image->height));
+    }
+
+    bool usable() const { return is_screen_format(surface_->format->format) || staging_ != nullptr; }
+    SDL_Window* window() const { return window_.get(); }
+
+    // One cycle: take in events, copy the marked lines under the lock, present outside it.
+    // Returns false once the screen is being closed.
+    bool cycle() {
+        inputs_.clear();
+        gather_key_inputs(inputs_);
+        rects_.clear();
+
+        screen_.lock.lock();
+        copy_marked_lines();
+        for (const KeyInput& input : inputs_) keyboard_apply(input);
+        const bool keep_running = !screen_.stop_requested;
+        screen_.lock.unlock();
+
+        present();
+        return keep_running;
+    }
+
+private:
+    void copy_marked_lines() {
+        SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
+        const std::size_t row_bytes = static_cast<std::size_t>(copy_width_) * 4;
+        take_marked_lines(screen_, copy_height_, [&](int first, int end) {
+            for (int line = first; line < end; ++line) {
+                std::memcpy(static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(into->pitch),
+                            image_row(screen_.image, line), row_bytes);
+            }
+            rects_.push_back(SDL_Rect{0, first, copy_width_, end - first});
+        });
+    }
+
+    void present() {
+        if (rects_.empty()) return;
+        if (staging_ != nullptr) {
+            for (SDL_Rect rect : rects_) {
+                SDL_Rect target = rect;
+                SDL_BlitSurface(staging_.get(), &rect, surface_, &target);
+            }
+        }
+        if (presenting_on()) {
+            SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
+        }
+        ++presents_;
+        if (keeping_window_contents()) keep_contents();
+    }
+
+    void keep_contents() {
+        WindowContents contents;
+        contents.width = surface_->w;
+        contents.height = surface_->h;
+        contents.presents = presents_;
+        contents.pixels.resize(static_cast<std::size_t>(surface_->w) * static_cast<std::size_t>(surface_->h));
+        SDL_ConvertPixels(surface_->w, surface_->h, surface_->format->format, surface_->pixels, surface_->pitch,
+                          SDL_PIXELFORMAT_RGB888, contents.pixels.data(), surface_->w * 4);
+        for (std::uint32_t& pixel : contents.pixels) pixel &= 0x00FFFFFF;
+        keep_window_contents_copy(std::move(contents));
+    }
+
+    Screen& screen_;
+    OwnedWindow window_;
+    SDL_Surface* surface_;  // the window's own, released with it
+    OwnedSurface staging_;
+    int copy_width_ = 0;
+    int copy_height_ = 0;
+    std::uint64_t presents_ = 0;
+    std::vector<KeyInput> inputs_;
+    std::vector<SDL_Rect> rects_;
+};
+
+// Opens the window on SDL's started video; `served` holds it when the answer says opened.
+WindowStart open_window(Screen& screen, const std::string& title, std::optional<ServedWindow>& served) {
+    WindowStart start;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // Without a display SDL may settle on a driver nobody sees; a window there is no window.
+    if (driver != nullptr && is_invisible_driver(driver) && !driver_was_asked_for(driver)) {
+        start.failure = std::string("no display to open a window on (SDL found only its invisible \"") + driver + "\" driver)";
+        return start;
+    }
+    OwnedWindow window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        static_cast<int>(screen.image->width), static_cast<int>(screen.image->height), SDL_WINDOW_SHOWN));
+    if (window == nullptr) {
+        start.failure = sdl_failure("no window");
+        return start;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+    if (surface == nullptr) {
+        start.failure = sdl_failure("no window surface");
+        return start;
+    }
+    served.emplace(screen, std::move(window), surface);
+    if (!served->usable()) {
+        start.failure = sdl_failure("no staging surface");
+        served.reset();
+        return start;
+    }
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(served->window());
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(served->window(), &mode) == 0) start.refresh_rate = mode.refresh_rate;
+    start.driver_name = driver != nullptr ? driver : "";
+    start.opened = true;
+    return start;
+}
+
+void serve(Screen& screen, ServedWindow& served) {
+    auto next_cycle = std::chrono::steady_clock::now();
+    for (;;) {
+        next_cycle += WINDOW_PERIOD;
+        const bool keep_running = served.cycle();
+        note_window_cycle(screen);
+        if (!keep_running) return;
+        wait_for_next_cycle(screen, next_cycle);
+        // A window system that stalls must not make the thread race to catch up afterwards.
+        next_cycle = std::max(next_cycle, std::chrono::steady_clock::now() - WINDOW_PERIOD);
+    }
+}
+
+void run_window_thread(Screen& screen, std::string title, std::promise<WindowStart> started) {
+    {
+        SdlVideo video;
+        std::optional<ServedWindow> served;
+        WindowStart start;
+        if (video.started()) {
+            start = open_window(screen, title, served);
+        } else {
+            start.failure = sdl_failure("no video");
+        }
+        started.set_value(start);
+        if (served) serve(screen, *served);
+        // The window closes here, before SDL's video stops.
+    }
+    note_window_finished(screen);
+}
+
+}  // namespace
+
+WindowStart start_window(Screen& screen, const std::string& title) {
+    std::promise<WindowStart> started;
+    std::future<WindowStart> start_result = started.get_future();
+    window_thread = std::thread(run_window_thread, std::ref(screen), title, std::move(started));
+    const WindowStart start = start_result.get();
+    if (!start.opened) window_thread.join();
+    return start;
+}
+
+void finish_window(Screen&) { window_thread.join(); }
