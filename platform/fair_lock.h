@@ -27,6 +27,19 @@ public:
         }
         turn_.notify_all();
     }
+    // A place in the order taken without waiting, for a thread that must never block for long
+    // (a browser's main thread): it passes the ticket to try_turn until that answers true, then
+    // holds the lock and unlocks as usual. Takers behind it wait until it has had its turn.
+    std::uint64_t take_ticket() {
+        std::lock_guard guard(mutex_);
+        return next_ticket_++;
+    }
+    bool try_turn(std::uint64_t ticket) {
+        std::lock_guard guard(mutex_);
+        if (now_serving_ != ticket) return false;
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
+    }
     // Only the holder's own thread can see its id here, so a relaxed read is exact for it.
     bool held_by_this_thread() const {
         return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
