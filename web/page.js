@@ -43,7 +43,9 @@ function keyModifiers(event) {
 // What the page shows of the program's life, for a person and for the tests.
 const pageState = {
   state: "loading",
-  presents: 0,
+  presents: 0,  // frames painted on the canvas
+  cycles: 0,  // turns at the screen lock: key events applied, marked lines taken
+  keysWaiting: 0,  // typed keys the program has not read, at the last cycle
   exitCode: null,
   set(state, text) {
     this.state = state;
@@ -94,6 +96,10 @@ var Module = {
 
       const serve = () => {
         const runs = Module._lightdemo_window_cycle();
+        if (runs === -2) {
+          requestAnimationFrame(serve);
+          return;
+        }
         if (runs < 0) {
           window.removeEventListener("keydown", onDown);
           window.removeEventListener("keyup", onUp);
@@ -114,6 +120,8 @@ var Module = {
           }
           pageState.presents += 1;
         }
+        pageState.keysWaiting = Module._lightdemo_window_keys_waiting();
+        pageState.cycles += 1;
         requestAnimationFrame(serve);
       };
       requestAnimationFrame(serve);

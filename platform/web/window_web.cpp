@@ -19,6 +19,7 @@
 
 #include "platform/keyboard_state.h"
 #include "platform/screen_record.h"
+#include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
 #include "platform/window.h"
 
@@ -43,6 +44,7 @@ struct PageWindow {
     int width = 0;
     int height = 0;
     std::uint64_t presents = 0;
+    int keys_waiting = 0;  // typed keys queued at the last cycle
 };
 
 PageWindow page;
@@ -111,8 +113,9 @@ int open_page_window(Screen* screen, const char* title) {
 extern "C" {
 
 // One cycle at an animation frame. Returns the number of line runs to paint (their bounds at
-// lightdemo_window_runs(), the pixels at lightdemo_window_pixels()), or −1 when the screen has
-// been closed and the canvas is no longer served.
+// lightdemo_window_runs(), the pixels at lightdemo_window_pixels()); −2 when the turn at the
+// lock did not come in time, so that nothing was done; −1 when the screen has been closed and
+// the canvas is no longer served.
 EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     Screen* screen = page.served.load();
     if (screen == nullptr) return -1;
@@ -122,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     }
     const double give_up = emscripten_get_now() + TURN_WAIT_MS;
     while (!screen->lock.try_turn(page.ticket)) {
-        if (emscripten_get_now() > give_up) return 0;
+        if (emscripten_get_now() > give_up) return -2;
     }
     page.holds_ticket = false;
 
@@ -136,6 +139,7 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     });
     for (const KeyInput& input : page.inputs) keyboard_apply(input);
     page.inputs.clear();
+    page.keys_waiting = typed_keys_waiting();
     const bool stopping = screen->stop_requested;
     screen->lock.unlock();
 
@@ -152,6 +156,9 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     return static_cast<int>(page.runs.size() / 2);
 }
 
+// How many typed keys waited in the queue at the last cycle; the page shows it to its tests,
+// which learn from it that the program has read a key.
+EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_waiting() { return page.keys_waiting; }
 EMSCRIPTEN_KEEPALIVE const int* lightdemo_window_runs() { return page.runs.data(); }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* lightdemo_window_pixels() { return page.rgba.data(); }
 
