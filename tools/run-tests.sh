@@ -34,6 +34,15 @@ configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
     ctest --test-dir build/tsan -j"$jobs" -L threads
 
+# The web build and its test in headless Chromium (puppeteer-core at the version web/test's
+# lockfile pins, with no browser download of its own), then the light's pictures under node.
+echo "== web build"
+bash tools/setup.sh web
+emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DLIGHTDEMO_WERROR=ON >/dev/null
+cmake --build build/web -j"$jobs"
+(cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+(cd web/test && LIGHTDEMO_WEB_BUILD="$PWD/../../build/web" node --test)
+
 # The soak: the demo under a random key script, checked for exit code and memory growth in the
 # release build and for sanitizer reports in the ASan+UBSan build.
 echo "== soak"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the demo need, when missing.
+# `setup.sh web` adds those of the web build and its browser test.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,16 @@ packages=(
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window
 )
+if [[ "${1:-}" == "web" ]]; then
+    packages+=(
+        emscripten               # the WebAssembly build
+        chromium                 # the browser the web test runs
+        python3                  # the page's server
+    )
+    # A node and npm of another origin may stand in for Debian's (npm drives the browser test).
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
