@@ -41,7 +41,7 @@ bash tools/setup.sh web
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DLIGHTDEMO_WERROR=ON >/dev/null
 cmake --build build/web -j"$jobs"
 (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-(cd web/test && LIGHTDEMO_WEB_BUILD="$PWD/../../build/web" node --test)
+(cd web/test && LIGHTDEMO_WEB_BUILD="$PWD/../../build/web" npm test --silent)
 
 # The soak: the demo under a random key script, checked for exit code and memory growth in the
 # release build and for sanitizer reports in the ASan+UBSan build.
