@@ -128,3 +128,10 @@ var Module = {
     },
   },
 };
+
+// The program: the demo, or with ?program=pass_rate the demo counting its passes.
+{
+  const script = document.createElement("script");
+  script.src = new URLSearchParams(location.search).get("program") === "pass_rate" ? "pass_rate.js" : "lightdemo.js";
+  document.body.appendChild(script);
+}
