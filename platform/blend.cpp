@@ -50,7 +50,7 @@ bool all_alpha_zero(__m128i pixels) {
 #endif
 
 struct KernelTable {
-    std::array<BlendKernel, 4> kernels{};
+    std::array<BlendKernel, 5> kernels{};
     std::size_t count = 0;
 };
 
@@ -68,6 +68,9 @@ const KernelTable& kernel_table() {
             __builtin_cpu_supports("avx512vl")) {
             found.kernels[found.count++] = {"avx512", blend_row_avx512};
         }
+#endif
+#if defined(__wasm_simd128__)
+        found.kernels[found.count++] = {"wasm_simd", blend_row_wasm_simd};
 #endif
         return found;
     }();

@@ -15,7 +15,7 @@
 using BlendRowFunction = void (*)(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 
 struct BlendKernel {
-    const char* name;  // "plain", "sse2", "avx2" or "avx512"
+    const char* name;  // "plain", "sse2", "avx2", "avx512" or "wasm_simd"
     BlendRowFunction blend_row;
 };
 
@@ -34,3 +34,5 @@ void blend_row_plain(std::uint32_t* dst, const std::uint32_t* src, std::size_t c
 void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 void blend_row_avx2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 void blend_row_avx512(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
+// WebAssembly SIMD, in the web build only.
+void blend_row_wasm_simd(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
