@@ -46,6 +46,7 @@ const pageState = {
   presents: 0,  // frames painted on the canvas
   cycles: 0,  // turns at the screen lock: key events applied, marked lines taken
   keysWaiting: 0,  // typed keys the program has not read, at the last cycle
+  keysHeld: 0,  // keys held at the last cycle
   exitCode: null,
   set(state, text) {
     this.state = state;
@@ -121,6 +122,7 @@ var Module = {
           pageState.presents += 1;
         }
         pageState.keysWaiting = Module._lightdemo_window_keys_waiting();
+        pageState.keysHeld = Module._lightdemo_window_keys_held();
         pageState.cycles += 1;
         requestAnimationFrame(serve);
       };

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/keyboard_state.h"
 #include "platform/screen_record.h"
 #include "platform/test_hooks.h"
@@ -45,6 +46,7 @@ struct PageWindow {
     int height = 0;
     std::uint64_t presents = 0;
     int keys_waiting = 0;  // typed keys queued at the last cycle
+    int keys_held = 0;  // PC codes held at the last cycle
 };
 
 PageWindow page;
@@ -140,6 +142,8 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     for (const KeyInput& input : page.inputs) keyboard_apply(input);
     page.inputs.clear();
     page.keys_waiting = typed_keys_waiting();
+    page.keys_held = 0;
+    for (int code = 1; code < 128; ++code) page.keys_held += key_down(code) != 0 ? 1 : 0;
     const bool stopping = screen->stop_requested;
     screen->lock.unlock();
 
@@ -159,6 +163,8 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
 // How many typed keys waited in the queue at the last cycle; the page shows it to its tests,
 // which learn from it that the program has read a key.
 EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_waiting() { return page.keys_waiting; }
+// How many keys (PC codes) were held at the last cycle, for the same tests.
+EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_held() { return page.keys_held; }
 EMSCRIPTEN_KEEPALIVE const int* lightdemo_window_runs() { return page.runs.data(); }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* lightdemo_window_pixels() { return page.rgba.data(); }
 

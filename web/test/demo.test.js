@@ -99,14 +99,23 @@ test("the demo runs in the page, answers its keys and ends with Escape", { timeo
   const green = await settledFrame();
   assert.equal(differingBelowOverlay(green, expectedFrame(background, user)), 0, "green after Enter");
 
-  // Right: ten pixels a pass while held; find how far it went.
-  await pressAndRelease("ArrowRight", green, { waitsForRelease: false });
+  // Right: ten pixels a pass while held. Losing focus releases every key, so the light stops
+  // while Right is still down; then find how far it went.
+  await page.keyboard.down("ArrowRight");
+  await waitForFrame("changed by ArrowRight", (pixels) => differingBelowOverlay(pixels, green) > 0);
+  assert.equal(await page.evaluate(() => window.lightdemoPage.keysHeld), 1);
+  await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+  const blurred = await page.evaluate(() => window.lightdemoPage.cycles);
+  await page.waitForFunction((cycles) => window.lightdemoPage.cycles >= cycles + 2 && window.lightdemoPage.keysHeld === 0,
+                             { timeout: WAIT_MS, polling: "raf" }, blurred);
   const moved = await settledFrame();
+  await page.keyboard.up("ArrowRight");
   let steps = 0;
   for (let k = 1; k <= 81 && steps === 0; ++k) {
     if (differingBelowOverlay(moved, expectedFrame(background, { ...user, x: 10 * k })) === 0) steps = k;
   }
   assert.ok(steps > 0, "the frame after Right shows the light some ten-pixel steps to the right");
+  await page.evaluate(() => window.dispatchEvent(new Event("focus")));
 
   // Home: back at (0, 0).
   await pressAndRelease("Home", moved, { waitsForRelease: false });
