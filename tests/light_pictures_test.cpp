@@ -52,6 +52,10 @@ TEST(ExtendedDistance, EqualsTheEightyBitComputation) {
         differing += extended_distance(s, falloff) != x87_distance(s, falloff);
     }
     EXPECT_EQ(differing, 0) << "random s and falloffs";
+    // Near halves, where rounding to 113 bits instead of 64 does change some distances.
+    differing = 0;
+    visit_near_half_distances([&](std::int64_t s, double falloff) { differing += extended_distance(s, falloff) != x87_distance(s, falloff); });
+    EXPECT_EQ(differing, 0) << "distances near halves";
     for (const double falloff : {-0.5, -0.0, 0.0, 4.9e-324, 1e-310, 1e300, 3.0e9}) {
         for (const std::int64_t s : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{524288}, (std::int64_t{1} << 62) - 1}) {
             EXPECT_EQ(extended_distance(s, falloff), x87_distance(s, falloff)) << "s " << s << ", falloff " << falloff;
@@ -62,12 +66,15 @@ TEST(ExtendedDistance, EqualsTheEightyBitComputation) {
     EXPECT_EQ(extended_distance(4, NAN), std::numeric_limits<std::int64_t>::min());
 }
 
-// The pictures kept for the other builds are this build's, for the plain and the fast rebuild.
+// The pictures and near-half distances kept for the other builds are this build's, for the
+// plain and the fast rebuild.
 TEST(LightPictures, EqualTheKeptDigests) {
     // A Light needs an open screen; the dummy video driver gives one without a display.
     ASSERT_TRUE(open_screen(800, 600, 32)) << screen_failure_reason();
-    const std::vector<std::string> kept = fixture_lines();
-    ASSERT_EQ(kept.size(), light_picture_settings().size());
+    std::vector<std::string> kept = fixture_lines();
+    ASSERT_EQ(kept.size(), light_picture_settings().size() + 1);
+    EXPECT_EQ(kept.back(), near_half_distance_line());
+    kept.pop_back();
     EXPECT_EQ(light_picture_lines(false), kept);
     EXPECT_EQ(light_picture_lines(true), kept);
     close_screen();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -28,6 +29,20 @@ std::vector<LightPictureSetting> light_picture_settings() {
     };
     for (const double falloff : reachable_falloffs()) settings.push_back({255, falloff, 0xFF0000});
     return settings;
+}
+
+std::string near_half_distance_line() {
+    std::uint64_t digest = 0xcbf29ce484222325;
+    visit_near_half_distances([&](std::int64_t s, double falloff) {
+        const auto distance = static_cast<std::uint64_t>(light_distance(falloff, s));
+        for (int shift = 0; shift < 64; shift += 8) {
+            digest ^= (distance >> shift) & 0xFF;
+            digest *= 0x100000001b3;
+        }
+    });
+    char line[64];
+    std::snprintf(line, sizeof line, "near-halves %016" PRIx64, digest);
+    return line;
 }
 
 std::vector<std::string> light_picture_lines(bool fast) {

@@ -16,5 +16,5 @@ test("the light's pictures equal the desktop build's", { timeout: 300000 }, () =
   // a file path.
   const run = spawnSync(process.execPath, ["--no-experimental-fetch", program, fixture], { encoding: "utf8" });
   assert.equal(run.status, 0, `${run.stdout}${run.stderr}`);
-  assert.match(run.stdout, /72 pictures, long double of 113 significand bits: 0 differ/);
+  assert.match(run.stdout, /72 pictures and the near-half distances, long double of 113 significand bits: 0 differ/);
 });
