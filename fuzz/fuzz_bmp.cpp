@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/bmp.h"
@@ -49,6 +50,13 @@ int decode_checked(const std::uint8_t* data, std::size_t size, int width, int he
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The code does not depend on the image's size.
-    if (decode_checked(data, size, 7, 5) != decode_checked(data, size, 2, 12)) std::abort();
+    const int code = decode_checked(data, size, 7, 5);
+    if (code != decode_checked(data, size, 2, 12)) std::abort();
+    // The reason comes with the same code: one line for every code but BMP_DONE, none for it.
+    Image* image = allocate_image(3, 3);
+    const BmpResult result = decode_bmp_with_reason({data, size}, image);
+    destroy_image(image);
+    if (result.code != code || result.reason.empty() != (code == BMP_DONE)) std::abort();
+    if (result.reason.find('\n') != std::string::npos) std::abort();
     return 0;
 }
