@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -250,6 +251,10 @@ void decode_row(const std::uint8_t* row, const Layout& layout, const std::array<
     switch (layout.bits) {
     case 32: {
         const auto [a, r, g, b] = layout.channel_bytes;
+        if (a == 3 && r == 2 && g == 1 && b == 0) {
+            std::memcpy(out, row, count * 4);  // the uncompressed form and the standard masks
+            break;
+        }
         for (std::uint64_t x = 0; x < count; ++x) {
             const std::uint8_t* p = row + x * 4;
             out[x] = static_cast<std::uint32_t>(p[b]) | static_cast<std::uint32_t>(p[g]) << 8 |

@@ -4,7 +4,8 @@
 // Read: signature BM; information headers of 40, 108 or 124 bytes; 1, 4, 8, 24 or 32 bits per
 // pixel without compression; 32 bits per pixel with bit fields (compression 3) whose red, green
 // and blue masks, and alpha mask if any, are each one whole byte of the pixel, no two the same
-// byte (after a 40-byte header three or four masks follow it); colour tables of up to 256 entries;
+// byte (after a 40-byte header three masks follow it, and a fourth for alpha when the pixel
+// offset leaves room for it before the colour table); colour tables of up to 256 entries;
 // rows bottom-up (a positive height) or top-down (a negative height), each padded to 4 bytes.
 // The overlap of picture and image (the smaller width × the smaller height) is written at the
 // image's top-left, the picture's top row on the image's top row; the image's header and other
