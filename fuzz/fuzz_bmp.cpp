@@ -10,6 +10,12 @@
 
 namespace {
 
+// Where a BMP file keeps its width and height, and the smallest file that can hold a pixel: the
+// 14-byte file header, the 40-byte information header and one byte.
+constexpr std::size_t WIDTH_AT = 18;
+constexpr std::size_t HEIGHT_AT = 22;
+constexpr std::size_t SMALLEST_WITH_PIXELS = 55;
+
 std::vector<std::uint8_t> block_of(const Image* image) {
     const auto* start = reinterpret_cast<const std::uint8_t*>(image);
     return {start, start + sizeof(Image) + std::size_t{image->pitch} * image->height};
@@ -31,11 +37,11 @@ int decode_checked(const std::uint8_t* data, std::size_t size, int width, int he
     const std::vector<std::uint8_t> after = block_of(image);
     if (code < BMP_DONE || code > BMP_BAD_FILE || code == BMP_NOT_OPENED) std::abort();
     if (std::memcmp(before.data(), after.data(), sizeof(Image)) != 0) std::abort();
-    const bool never_written = code == BMP_UNSUPPORTED_DEPTH || size < 55 || data[0] != 'B' || data[1] != 'M';
+    const bool never_written = code == BMP_UNSUPPORTED_DEPTH || size < SMALLEST_WITH_PIXELS || data[0] != 'B' || data[1] != 'M';
     if (never_written && before != after) std::abort();
     // Only the overlap with the width × height the header claims may change.
-    const std::int64_t picture_width = claimed(data, size, 18);
-    const std::int64_t picture_height = claimed(data, size, 22);
+    const std::int64_t picture_width = claimed(data, size, WIDTH_AT);
+    const std::int64_t picture_height = claimed(data, size, HEIGHT_AT);
     for (std::size_t at = sizeof(Image); at < after.size(); ++at) {
         const std::size_t x = (at - sizeof(Image)) % image->pitch / 4;
         const std::size_t y = (at - sizeof(Image)) / image->pitch;

@@ -628,14 +628,16 @@ void expect_outside_untouched(const Image* image, const std::vector<std::uint8_t
                               const std::vector<std::uint8_t>& file) {
     std::int64_t width = 0;
     std::int64_t height = 0;
-    if (file.size() >= 26) {
+    constexpr std::size_t width_at = 18;   // in the information header, after the 14-byte file header
+    constexpr std::size_t height_at = 22;
+    if (file.size() >= height_at + 4) {
         const auto i32 = [&](std::size_t at) {
             const std::uint32_t word = std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 |
                                        std::uint32_t{file[at + 2]} << 16 | std::uint32_t{file[at + 3]} << 24;
             return word < 0x80000000u ? std::int64_t{word} : std::int64_t{word} - (std::int64_t{1} << 32);
         };
-        width = i32(18);
-        height = i32(22) < 0 ? -i32(22) : i32(22);
+        width = i32(width_at);
+        height = i32(height_at) < 0 ? -i32(height_at) : i32(height_at);
     }
     const std::vector<std::uint8_t> after = block_of(image);
     for (std::size_t y = 0; y < image->height; ++y) {
