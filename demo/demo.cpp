@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "demo/background.h"
 #include "demo/controls.h"
 #include "demo/demo_state.h"
+#include "demo/options.h"
 #include "demo/overlay.h"
-#include "platform/bmp.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -22,7 +23,7 @@ void start_up(DemoState& state) {
     state.fixed_light.emplace();
     state.background.reset(create_image(SCREEN_WIDTH, SCREEN_HEIGHT));
     // Without the picture the background stays MASK_COLOUR: magenta behind the lights.
-    load_bmp(literal_text(BACKGROUND_FILE, sizeof BACKGROUND_FILE - 1), state.background.get());
+    load_background(BACKGROUND_FILE, state.background.get());
     state.shown_intensity = 255;
     state.shown_falloff = 1.0;
     state.colour_index = 0;
@@ -47,6 +48,7 @@ void run_pass(DemoState& state) {
 }  // namespace
 
 void run_demo(int argc, char** argv) {
+    handle_command_line(argc, argv);
     start_program(argc, argv);
     if (!open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH)) {
         std::fprintf(stderr, "%s: cannot open the window: %s\n", program_title().c_str(), screen_failure_reason().c_str());

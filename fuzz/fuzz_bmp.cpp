@@ -2,12 +2,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/bmp.h"
 #include "platform/image.h"
 
 namespace {
+
+// Where a BMP file keeps its width and height, and the smallest file that can hold a pixel: the
+// 14-byte file header, the 40-byte information header and one byte.
+constexpr std::size_t WIDTH_AT = 18;
+constexpr std::size_t HEIGHT_AT = 22;
+constexpr std::size_t SMALLEST_WITH_PIXELS = 55;
 
 std::vector<std::uint8_t> block_of(const Image* image) {
     const auto* start = reinterpret_cast<const std::uint8_t*>(image);
@@ -30,11 +37,11 @@ int decode_checked(const std::uint8_t* data, std::size_t size, int width, int he
     const std::vector<std::uint8_t> after = block_of(image);
     if (code < BMP_DONE || code > BMP_BAD_FILE || code == BMP_NOT_OPENED) std::abort();
     if (std::memcmp(before.data(), after.data(), sizeof(Image)) != 0) std::abort();
-    const bool never_written = code == BMP_UNSUPPORTED_DEPTH || size < 55 || data[0] != 'B' || data[1] != 'M';
+    const bool never_written = code == BMP_UNSUPPORTED_DEPTH || size < SMALLEST_WITH_PIXELS || data[0] != 'B' || data[1] != 'M';
     if (never_written && before != after) std::abort();
     // Only the overlap with the width × height the header claims may change.
-    const std::int64_t picture_width = claimed(data, size, 18);
-    const std::int64_t picture_height = claimed(data, size, 22);
+    const std::int64_t picture_width = claimed(data, size, WIDTH_AT);
+    const std::int64_t picture_height = claimed(data, size, HEIGHT_AT);
     for (std::size_t at = sizeof(Image); at < after.size(); ++at) {
         const std::size_t x = (at - sizeof(Image)) % image->pitch / 4;
         const std::size_t y = (at - sizeof(Image)) / image->pitch;
@@ -49,6 +56,13 @@ int decode_checked(const std::uint8_t* data, std::size_t size, int width, int he
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The code does not depend on the image's size.
-    if (decode_checked(data, size, 7, 5) != decode_checked(data, size, 2, 12)) std::abort();
+    const int code = decode_checked(data, size, 7, 5);
+    if (code != decode_checked(data, size, 2, 12)) std::abort();
+    // The reason comes with the same code: one line for every code but BMP_DONE, none for it.
+    Image* image = allocate_image(3, 3);
+    const BmpResult result = decode_bmp_with_reason({data, size}, image);
+    destroy_image(image);
+    if (result.code != code || result.reason.empty() != (code == BMP_DONE)) std::abort();
+    if (result.reason.find('\n') != std::string::npos) std::abort();
     return 0;
 }

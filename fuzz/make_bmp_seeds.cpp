@@ -10,8 +10,13 @@
 
 namespace {
 
-BmpFields picture(int bits, int width, int height, std::uint32_t header_size, std::uint32_t colours_used) {
+BmpFields picture(int bits, int width, int height, std::uint32_t header_size, std::uint32_t colours_used,
+                  const std::vector<std::uint32_t>& masks = {}) {
     BmpFields fields;
+    if (!masks.empty()) {
+        fields.compression = 3;
+        fields.masks = masks;
+    }
     fields.header_size = header_size;
     fields.width = width;
     fields.height = height;
@@ -46,10 +51,13 @@ int main(int argc, char** argv) {
         ++written;
     };
 
+    const std::vector<std::uint32_t> standard = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    const std::vector<std::uint32_t> standard_alpha = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     struct Seed {
         const char* name;
         int bits, width, height;
         std::uint32_t header_size, colours_used;
+        std::vector<std::uint32_t> masks = {};
     };
     const Seed seeds[] = {
         {"1bit_w1", 1, 1, 2, 40, 0},        {"1bit_w9_topdown", 1, 9, -3, 40, 0},
@@ -59,9 +67,22 @@ int main(int argc, char** argv) {
         {"24bit_w5_topdown_v4", 24, 5, -4, 108, 0}, {"24bit_table", 24, 3, 2, 40, 3},
         {"32bit_w3", 32, 3, 2, 40, 0},      {"32bit_w9_topdown_v5", 32, 9, -6, 124, 0},
         {"16bit_w3", 16, 3, 2, 40, 0},
+        // 32-bit bit fields: the standard masks in every header form, other whole-byte orders,
+        // and masks that are refused.
+        {"32bit_fields3_w3", 32, 3, 2, 40, 0, standard},
+        {"32bit_fields4_w5_topdown", 32, 5, -3, 40, 0, standard_alpha},
+        {"32bit_fields_v4_w4", 32, 4, 3, 108, 0, standard_alpha},
+        {"32bit_fields_v5_w7_topdown", 32, 7, -3, 124, 0, standard_alpha},
+        {"32bit_fields_v5_no_alpha", 32, 2, 4, 124, 0, standard},
+        {"32bit_fields4_table", 32, 3, 2, 40, 3, standard_alpha},
+        {"32bit_fields_rgba_v5", 32, 3, 2, 124, 0, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}},
+        {"32bit_fields_bgra3", 32, 3, -2, 40, 0, {0x0000FF00, 0x00FF0000, 0xFF000000}},
+        {"32bit_fields_narrow_red", 32, 3, 2, 40, 0, {0x00F80000, 0x0000FF00, 0x000000FF}},
+        {"32bit_fields_shared_byte", 32, 3, 2, 124, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FF0000}},
+        {"16bit_fields_w3", 16, 3, 2, 40, 0, {0xF800, 0x07E0, 0x001F}},
     };
     for (const Seed& seed : seeds) {
-        const BmpFields fields = picture(seed.bits, seed.width, seed.height, seed.header_size, seed.colours_used);
+        const BmpFields fields = picture(seed.bits, seed.width, seed.height, seed.header_size, seed.colours_used, seed.masks);
         const std::vector<std::uint8_t> whole = build_bmp(fields);
         save(seed.name, whole);
         // Cut inside the information header, inside the first row, halfway through the rows,

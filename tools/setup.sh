@@ -10,6 +10,7 @@ packages=(
     googletest libgtest-dev      # the tests
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window
+    imagemagick                  # writes the 32-bit BMP that the BMP test reads back
 )
 if [[ "${1:-}" == "web" ]]; then
     packages+=(

@@ -21,7 +21,9 @@ void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
 }
 
 std::vector<std::uint8_t> build_bmp(const BmpFields& fields) {
-    const std::uint32_t headers = 14 + fields.header_size;
+    const bool masks_in_header = fields.header_size >= 108;
+    const std::uint32_t headers =
+        14 + fields.header_size + (masks_in_header ? 0 : static_cast<std::uint32_t>(fields.masks.size() * 4));
     const std::uint32_t palette_end = headers + static_cast<std::uint32_t>(fields.palette.size() * 4);
     const std::uint32_t pixel_offset = fields.pixel_offset.value_or(palette_end);
 
@@ -44,7 +46,9 @@ std::vector<std::uint8_t> build_bmp(const BmpFields& fields) {
     add_u32(out, 2835);                // vertical pixels per metre
     add_u32(out, fields.colours_used); // colour table entries, 0 for all 2^bits
     add_u32(out, 0);                   // important colours
-    // The V4 and V5 extras (masks, colour space, gamma, intent, profile) are left zero.
+    // Bit-field masks, in the V4 and V5 header or after the 40-byte one; the other V4 and V5
+    // extras (colour space, gamma, intent, profile) are left zero.
+    for (std::size_t i = 0; i < fields.masks.size() && (!masks_in_header || i < 4); ++i) add_u32(out, fields.masks[i]);
     while (out.size() < headers && fields.header_size >= 40) out.push_back(0);
     // Colour table.
     for (std::uint32_t entry : fields.palette) add_u32(out, entry);

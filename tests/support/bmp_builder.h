@@ -16,6 +16,9 @@ struct BmpFields {
     std::uint16_t bits = 24;
     std::uint32_t compression = 0;
     std::uint32_t colours_used = 0;
+    // Bit-field masks, red, green, blue and alpha: in the header's mask fields when it has them
+    // (108 and 124 bytes, at most four), else as many words as given right after the header.
+    std::vector<std::uint32_t> masks;
     std::vector<std::uint32_t> palette;  // 0xXXRRGGBB words, stored B G R X
     std::vector<std::uint8_t> pixels;    // the pixel data as stored, see pack_rows
 };

@@ -1,0 +1,155 @@
+// The built demo in a real window under a private Xvfb, with a good, a missing and a cut ow.bmp:
+// what it prints on standard error, and that the run goes on to the usual exit through Escape.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/x11_session.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int exit_code = -1;  // −1: it did not end through Escape in time, or not normally
+    std::string err;
+};
+
+// Runs the built demo in `directory` on the session's display with its standard error captured,
+// holds Escape in its window until it ends, and gives its exit code and what it printed. The key
+// goes to the window found by the program's process id; a press that a window re-created in the
+// meantime missed is made again after a while, until the program ends or the time is up.
+Finished run_until_escape(X11Session& x, const std::string& directory) {
+    Finished finished;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) == 0 || std::strncmp(*entry, "DISPLAY=", 8) == 0) continue;
+        environment.emplace_back(*entry);
+        // What the X libraries that SDL loads keep for the process's life is reported as leaks
+        // from modules no suppression can name; the headless tests check the demo's own.
+        if (environment.back().starts_with("ASAN_OPTIONS=")) environment.back() += ":detect_leaks=0";
+    }
+    environment.push_back("DISPLAY=" + x.display());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = LIGHTDEMO_BINARY_DIR "/demo/lightdemo";
+    char* argv[] = {program.data(), nullptr};
+
+    int err_pipe[2];
+    if (pipe(err_pipe) != 0) return finished;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(err_pipe[1]);
+    std::thread reader([fd = err_pipe[0], &finished] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            finished.err.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+    });
+    if (spawned != 0) {
+        reader.join();
+        return finished;
+    }
+
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        x.xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".",
+                   "windowfocus", "--sync", "keydown", "Escape"});
+        const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        x.xdotool({"keyup", "Escape"});
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        finished.exit_code = WEXITSTATUS(status);
+    }
+    reader.join();
+    return finished;
+}
+
+class BackgroundInX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("lightdemo_background_x11_" + std::to_string(random()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BackgroundInX11, GoodPicturePrintsNothing) {
+    ASSERT_TRUE(fs::exists(LIGHTDEMO_BINARY_DIR "/ow.bmp")) << "the build makes ow.bmp";
+    fs::copy_file(LIGHTDEMO_BINARY_DIR "/ow.bmp", dir_ / "ow.bmp");
+    X11Session x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    const Finished run = run_until_escape(x, dir_.string());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(BackgroundInX11, MissingPictureIsNamedOnOneLine) {
+    X11Session x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    const Finished run = run_until_escape(x, dir_.string());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "lightdemo: ow.bmp: no such file; the background stays magenta\n");
+}
+
+TEST_F(BackgroundInX11, CutPictureSaysWhereItEnds) {
+    // The build's picture, 800 × 600 at 24 bits bottom-up, cut five bytes into its 170th row.
+    std::ifstream in(LIGHTDEMO_BINARY_DIR "/ow.bmp", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 54u);
+    const std::size_t pixels_at = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    ASSERT_EQ(bytes.size(), pixels_at + 2400 * 600) << "800 × 600 at 24 bits";
+    bytes.resize(pixels_at + 2400 * 169 + 5);
+    std::ofstream(dir_ / "ow.bmp", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    X11Session x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    const Finished run = run_until_escape(x, dir_.string());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err,
+              "lightdemo: ow.bmp: the file ends inside row 170 of 600; rows read are shown, the rest stays magenta\n");
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The demo's command line through the built program, run with no display: every answer must come
+// before a window is asked for. And the line the demo prints when ow.bmp cannot be used.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/background.h"
+#include "platform/bmp.h"
+#include "tests/support/bmp_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int exit_code = -1;  // −1: killed or not ended normally
+    std::string out;
+    std::string err;
+};
+
+// Reads `fd` to its end on a thread of its own, so neither pipe can fill and stall the program.
+std::thread drain(int fd, std::string& into) {
+    return std::thread([fd, &into] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            into.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+    });
+}
+
+// The built demo with `arguments`, nothing of a display in its environment and only what a
+// sanitizer build needs to read its options.
+Finished run_demo_program(const std::vector<std::string>& arguments) {
+    Finished finished;
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe(out_pipe) != 0) return finished;
+    if (pipe(err_pipe) != 0) return finished;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    std::vector<std::string> argv_strings = {LIGHTDEMO_BINARY_DIR "/demo/lightdemo"};
+    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : argv_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    std::thread out_reader = drain(out_pipe[0], finished.out);
+    std::thread err_reader = drain(err_pipe[0], finished.err);
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
+    out_reader.join();
+    err_reader.join();
+    return finished;
+}
+
+TEST(CommandLine, HelpNamesWhatIsShownTheKeysAndThePictureWithoutOpeningAWindow) {
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const Finished run = run_demo_program({option});
+        // Without a display a window would have failed with code 1 and its line on stderr.
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("usage: lightdemo [--help | -h | --version]\n", 0), 0u) << run.out;
+        for (const char* part : {"two soft point lights", "frame rate", "Arrow keys", "Home", "Page Up", "A, Z", "Space",
+                                 "Enter", "Escape", "ow.bmp in the working directory", "bit fields", "magenta"}) {
+            EXPECT_NE(run.out.find(part), std::string::npos) << part;
+        }
+    }
+    EXPECT_EQ(run_demo_program({"-h"}).out, run_demo_program({"--help"}).out);
+    EXPECT_EQ(run_demo_program({"--version", "--help"}).out, run_demo_program({"--help"}).out);
+}
+
+TEST(CommandLine, VersionGivesTheNameAndTheProjectVersion) {
+    const Finished run = run_demo_program({"--version"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("lightdemo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+}
+
+TEST(CommandLine, AnyOtherArgumentIsNamedOnOneLineWithTheUsage) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* shown;
+    } cases[] = {
+        {{"--fullscreen"}, "'--fullscreen'"},
+        {{"-x"}, "'-x'"},
+        {{"help"}, "'help'"},
+        {{"--help=yes"}, "'--help=yes'"},
+        {{"-hv"}, "'-hv'"},
+        {{"--vers"}, "'--vers'"},
+        {{"--"}, "'--'"},
+        {{""}, "''"},
+        {{"ow.bmp"}, "'ow.bmp'"},
+        // A mistake next to a good option is still reported, and only the first one.
+        {{"--help", "--bogus", "--other"}, "'--bogus'"},
+        {{"--version", "-v"}, "'-v'"},
+        // Control bytes, quotes and backslashes cannot break the line or fake its end.
+        {{"two\nlines"}, "'two\\x0Alines'"},
+        {{"it's\\"}, "'it\\x27s\\x5C'"},
+        {{"\x1b[31mred"}, "'\\x1B[31mred'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const Finished run = run_demo_program(c.arguments);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("lightdemo: unknown argument ") + c.shown +
+                               "; usage: lightdemo [--help | -h | --version]\n");
+    }
+}
+
+// The demo's line for pictures on disk, read as the demo reads them.
+class BackgroundMessage : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("lightdemo_background_test_" + std::to_string(random()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string write(const std::vector<std::uint8_t>& bytes) {
+        const fs::path path = dir_ / "ow.bmp";
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    // The line for the file at `path`, shown as ow.bmp.
+    std::string message_for(const std::string& path) {
+        OwnedImage image(allocate_image(800, 600));
+        return background_message("lightdemo", "ow.bmp", load_bmp_with_reason(Text::owning(path), image.get()));
+    }
+
+    fs::path dir_;
+};
+
+// A 24-bit 800 × 600 picture, bottom-up: 2400 bytes a row, its rows from byte 54.
+std::vector<std::uint8_t> full_picture() {
+    BmpFields fields;
+    fields.width = 800;
+    fields.height = 600;
+    fields.pixels.assign(2400 * 600, 0x5A);
+    return build_bmp(fields);
+}
+
+TEST_F(BackgroundMessage, MissingCutUnsupportedAndGoodFiles) {
+    EXPECT_EQ(message_for((dir_ / "ow.bmp").string()), "lightdemo: ow.bmp: no such file; the background stays magenta");
+
+    std::vector<std::uint8_t> file = full_picture();
+    EXPECT_EQ(message_for(write(file)), "");
+
+    file.resize(54 + 2400 * 169 + 5);
+    EXPECT_EQ(message_for(write(file)),
+              "lightdemo: ow.bmp: the file ends inside row 170 of 600; rows read are shown, the rest stays magenta");
+    file.resize(30);
+    EXPECT_EQ(message_for(write(file)),
+              "lightdemo: ow.bmp: the file ends inside the information header; the background stays magenta");
+
+    BmpFields sixteen;
+    sixteen.bits = 16;
+    sixteen.pixels.assign(4, 0);
+    EXPECT_EQ(message_for(write(build_bmp(sixteen))),
+              "lightdemo: ow.bmp: 16-bit pixels are not supported; the background stays magenta");
+    BmpFields rle;
+    rle.compression = 1;
+    rle.pixels.assign(4, 0);
+    EXPECT_EQ(message_for(write(build_bmp(rle))),
+              "lightdemo: ow.bmp: compression 1 (RLE) is not supported; the background stays magenta");
+}
+
+// A cut picture whose complete rows all fall below the image shows none of them.
+TEST_F(BackgroundMessage, RowsOutsideTheImageAreNotShown) {
+    BmpFields fields;
+    fields.width = 1;
+    fields.height = 700;  // bottom-up: the first 100 rows in the file lie below an image of 600
+    fields.pixels.assign(4 * 50 + 2, 0x11);
+    OwnedImage image(allocate_image(800, 600));
+    const BmpResult result = decode_bmp_with_reason(build_bmp(fields), image.get());
+    EXPECT_EQ(result.code, BMP_BAD_FILE);
+    EXPECT_EQ(result.rows_written, 0u);
+    EXPECT_EQ(background_message("lightdemo", "ow.bmp", result),
+              "lightdemo: ow.bmp: the file ends inside row 51 of 700; the background stays magenta");
+}
+
+}  // namespace
