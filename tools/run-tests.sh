@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project in every configuration it is checked in and runs its tests:
 # debug (g++), release (clang++), ASan+UBSan (g++) on every test, TSan (clang++) on the tests of
-# the window thread, the lock, the keyboard and the demo, and the BMP and blit fuzzers.
+# the window thread, the lock, the keyboard and the demo, the web build (emscripten) in headless
+# Chromium and under node, and the BMP and blit fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
