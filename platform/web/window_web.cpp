@@ -11,7 +11,6 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,10 +28,10 @@ namespace {
 // How long one animation frame may wait for its turn at the lock.
 constexpr double TURN_WAIT_MS = 6.0;
 
-// Touched by the browser's main thread only, apart from `served`, which the program's thread
-// sets before the first animation frame and clears after the last.
+// Touched by the browser's main thread only: the window opens there (start_window runs
+// open_page_window on it), and the animation frames and key events come there.
 struct PageWindow {
-    std::atomic<Screen*> served{nullptr};
+    Screen* served = nullptr;  // the open screen, null before it opens and after its last cycle
     bool holds_ticket = false;
     std::uint64_t ticket = 0;
     std::vector<KeyInput> inputs;
@@ -102,9 +101,9 @@ int open_page_window(Screen* screen, const char* title) {
     page.runs.clear();
     page.holds_ticket = false;
     page.presents = 0;
-    page.served.store(screen);
+    page.served = screen;
     if (open_page_canvas(page.width, page.height, title) != 0) return 1;
-    page.served.store(nullptr);
+    page.served = nullptr;
     return 0;
 }
 
@@ -119,7 +118,7 @@ extern "C" {
 // lock did not come in time, so that nothing was done; −1 when the screen has been closed and
 // the canvas is no longer served.
 EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
-    Screen* screen = page.served.load();
+    Screen* screen = page.served;
     if (screen == nullptr) return -1;
     if (!page.holds_ticket) {
         page.ticket = screen->lock.take_ticket();
@@ -154,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     }
     note_window_cycle(*screen);
     if (stopping) {
-        page.served.store(nullptr);
+        page.served = nullptr;
         note_window_finished(*screen);
     }
     return static_cast<int>(page.runs.size() / 2);
@@ -172,7 +171,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lightdemo_window_pixels() { return page
 // key's USB usage id from KeyboardEvent.code, `code_point` the character KeyboardEvent.key
 // names (0 for none), `modifiers` bits 1 Shift, 2 Ctrl, 4 Alt, 8 Meta.
 EMSCRIPTEN_KEEPALIVE void lightdemo_window_key(int kind, int usage, int code_point, int modifiers, int repeat) {
-    if (page.served.load() == nullptr) return;
+    if (page.served == nullptr) return;
     page.inputs.push_back(web_key_input(kind, usage, code_point, modifiers, repeat != 0));
     // A page left open in the background gets no animation frames; its keys must not pile up.
     constexpr std::size_t INPUT_LIMIT = 1024;
