@@ -112,17 +112,16 @@ private:
     // By default SDL 2.26 puts an OpenGL texture behind the window surface on X11: it makes the
     // window again as an OpenGL window (the first one, already mapped with the title, is
     // destroyed) and, without a GPU (Xvfb, virtual machines, remote X), loads Mesa's software
-    // rasteriser. The demo under Xvfb, 1.5 s after start-up, with the release build:
+    // rasteriser. The release demo under Xvfb, 1.5 s after start-up:
     //     OpenGL texture:           117 MB resident, 34 threads, libGL, libGLX_mesa,
     //                               swrast_dri and libLLVM-15 mapped;
     //     X11's own framebuffer:    24.5 MB resident, 3 threads, no OpenGL library;
-    // and the program loop ran 1.3 times as many passes per second with X11's own framebuffer
-    // (pass_rate_bench, idle, under Xvfb). X11's own framebuffer is a shared-memory XImage
-    // (MIT-SHM), or a plain XImage where the server is remote. SDL reads the hint when the
-    // first window surface is made, so it can wait until the driver is known. Wayland has no
-    // framebuffer of its own in SDL 2.26 (its surfaces always go through a texture), and the
-    // other drivers keep SDL's default as well. The user's SDL_FRAMEBUFFER_ACCELERATION, when
-    // set, decides instead.
+    // and presenting a whole frame took the window thread about 1 ms instead of 7 ms. X11's own
+    // framebuffer is a shared-memory XImage (MIT-SHM), or a plain XImage where the server is
+    // remote. SDL reads the hint when the first window surface is made, so it can wait until the
+    // driver is known. Wayland has no framebuffer of its own in SDL 2.26 (its surfaces always
+    // go through a texture), and the other drivers keep SDL's default as well. The user's
+    // SDL_FRAMEBUFFER_ACCELERATION, when set, decides instead.
     static void choose_framebuffer() {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver != nullptr && std::strcmp(driver, "x11") == 0 && std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr) {
