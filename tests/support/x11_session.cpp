@@ -123,6 +123,12 @@ std::string window_name(Display* x, Window window) {
     return text;
 }
 
+// Whether process `pid`, a child of this one, has ended; it stays waitable.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
 bool is_uniform(const std::vector<std::uint32_t>& pixels) {
     for (std::uint32_t pixel : pixels) {
         if (pixel != pixels.front()) return false;
@@ -211,6 +217,7 @@ unsigned long X11Session::wait_for_program_window(pid_t pid, std::chrono::second
     unsigned long candidate = 0;
     auto candidate_since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
+        if (pid != getpid() && has_ended(pid)) return 0;
         const std::vector<unsigned long> windows = program_windows(pid);
         const unsigned long seen = windows.size() == 1 ? windows.front() : 0;
         const auto now = std::chrono::steady_clock::now();
@@ -230,7 +237,8 @@ unsigned long X11Session::wait_for_program_window(pid_t pid, std::chrono::second
 
 bool X11Session::focus(unsigned long window) {
     if (x_ == nullptr) return false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
         XSetInputFocus(x_, window, RevertToParent, CurrentTime);
         XSync(x_, False);
         Window focused = 0;
