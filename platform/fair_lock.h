@@ -3,6 +3,7 @@
 // platform layer.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,11 +14,36 @@
 // waiter's turn come.
 class FairLock {
 public:
+    using Ticket = std::uint64_t;
+
     void lock() {
         std::unique_lock guard(mutex_);
-        const std::uint64_t ticket = next_ticket_++;
+        const Ticket ticket = next_ticket_++;
         turn_.wait(guard, [&] { return now_serving_ == ticket; });
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+
+    // Takes a place in the queue without waiting. The taker must then wait_turn for that place
+    // until it gets the lock: a place given up would stop the queue for good.
+    Ticket join_queue() {
+        std::lock_guard guard(mutex_);
+        return next_ticket_++;
+    }
+    // Waits for the ticket's turn until `until`; true once the lock is the caller's, false when
+    // the time came first (the place is kept, and the taker waits again later).
+    bool wait_turn(Ticket ticket, std::chrono::steady_clock::time_point until) {
+        std::unique_lock guard(mutex_);
+        if (!turn_.wait_until(guard, until, [&] { return now_serving_ == ticket; })) return false;
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
+    }
+    // The same without waiting at all, for a thread that must never block for long (a
+    // browser's main thread): asked again at its next chance while it answers false.
+    bool try_turn(Ticket ticket) {
+        std::lock_guard guard(mutex_);
+        if (now_serving_ != ticket) return false;
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
     }
     void unlock() {
         {
@@ -26,19 +52,6 @@ public:
             ++now_serving_;
         }
         turn_.notify_all();
-    }
-    // A place in the order taken without waiting, for a thread that must never block for long
-    // (a browser's main thread): it passes the ticket to try_turn until that answers true, then
-    // holds the lock and unlocks as usual. Takers behind it wait until it has had its turn.
-    std::uint64_t take_ticket() {
-        std::lock_guard guard(mutex_);
-        return next_ticket_++;
-    }
-    bool try_turn(std::uint64_t ticket) {
-        std::lock_guard guard(mutex_);
-        if (now_serving_ != ticket) return false;
-        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        return true;
     }
     // Only the holder's own thread can see its id here, so a relaxed read is exact for it.
     bool held_by_this_thread() const {

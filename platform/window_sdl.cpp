@@ -45,8 +45,9 @@ KeyInput key_input_from(const SDL_KeyboardEvent& key) {
     return input;
 }
 
-// The window's events that concern the keyboard, gathered outside the screen lock.
-void gather_key_inputs(std::vector<KeyInput>& inputs) {
+// The window's events, gathered outside the screen lock: those of the keyboard are added to
+// `inputs`, and `repaint` is set when the window system lost what the window showed.
+void gather_events(std::vector<KeyInput>& inputs, bool& repaint) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -55,12 +56,23 @@ void gather_key_inputs(std::vector<KeyInput>& inputs) {
             inputs.push_back(key_input_from(event.key));
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
                 inputs.push_back({KeyInput::Kind::release_all});
-            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
                 // The close button does not end the program; it types a key the program may read.
                 inputs.push_back({KeyInput::Kind::close_button});
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                // Another window was over this one, or it was hidden: X keeps nothing of it.
+                repaint = true;
+                break;
+            default:
+                break;
             }
             break;
         default:
@@ -84,6 +96,7 @@ public:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         }
         started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (started_) choose_framebuffer();
     }
     ~SdlVideo() {
         if (!started_) return;
@@ -96,6 +109,26 @@ public:
     bool started() const { return started_; }
 
 private:
+    // By default SDL 2.26 puts an OpenGL texture behind the window surface on X11: it makes the
+    // window again as an OpenGL window (the first one, already mapped with the title, is
+    // destroyed) and, without a GPU (Xvfb, virtual machines, remote X), loads Mesa's software
+    // rasteriser. The release demo under Xvfb, 1.5 s after start-up:
+    //     OpenGL texture:           117 MB resident, 34 threads, libGL, libGLX_mesa,
+    //                               swrast_dri and libLLVM-15 mapped;
+    //     X11's own framebuffer:    24.5 MB resident, 3 threads, no OpenGL library;
+    // and presenting a whole frame took the window thread about 1 ms instead of 7 ms. X11's own
+    // framebuffer is a shared-memory XImage (MIT-SHM), or a plain XImage where the server is
+    // remote. SDL reads the hint when the first window surface is made, so it can wait until the
+    // driver is known. Wayland has no framebuffer of its own in SDL 2.26 (its surfaces always
+    // go through a texture), and the other drivers keep SDL's default as well. The user's
+    // SDL_FRAMEBUFFER_ACCELERATION, when set, decides instead.
+    static void choose_framebuffer() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0 && std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+    }
+
     bool started_ = false;
 };
 
@@ -121,6 +154,9 @@ public:
             // A window in another format gets the lines through a staging surface that SDL
             // converts from, outside the lock.
             staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_ARGB8888));
+            // SDL blends a surface with alpha by default; screen pixels may carry any alpha (a
+            // 32-bit ow.bmp keeps its own), and the window shows their colour, never their alpha.
+            if (staging_ != nullptr) SDL_SetSurfaceBlendMode(staging_.get(), SDL_BLENDMODE_NONE);
         }
         copy_width_ = std::min<int>(surface_->w, static_cast<int>(screen_.image->width));
         copy_height_ = std::min<int>(surface_->h, static_cast<int>(screen_.image->height));
@@ -132,13 +168,16 @@ public:
     // One cycle: take in events, copy the marked lines under the lock, present outside it.
     // Returns false once the screen is being closed.
     bool cycle() {
-        inputs_.clear();
-        gather_key_inputs(inputs_);
         rects_.clear();
-
-        screen_.lock.lock();
+        serve_events();
+        // The window keeps answering its events while the program holds the screen (it draws,
+        // or holds the lock for as long as it likes): only the copy and the keys wait for the
+        // lock, in their turn.
+        const FairLock::Ticket ticket = screen_.lock.join_queue();
+        while (!screen_.lock.wait_turn(ticket, std::chrono::steady_clock::now() + WINDOW_PERIOD)) serve_events();
         copy_marked_lines();
         for (const KeyInput& input : inputs_) keyboard_apply(input);
+        inputs_.clear();
         const bool keep_running = !screen_.stop_requested;
         screen_.lock.unlock();
 
@@ -147,6 +186,14 @@ public:
     }
 
 private:
+    // Takes in the window's events and answers a lost picture at once. The window surface holds
+    // every line copied so far, and lines are copied only under the lock, where the program's
+    // frames are whole, so a repaint shows the last frame the program finished.
+    void serve_events() {
+        gather_events(inputs_, repaint_);
+        if (repaint_) present();
+    }
+
     void copy_marked_lines() {
         SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
         const std::size_t row_bytes = static_cast<std::size_t>(copy_width_) * 4;
@@ -159,8 +206,9 @@ private:
         });
     }
 
+    // Shows the lines copied in this cycle, or the whole window when it must be repainted.
     void present() {
-        if (rects_.empty()) return;
+        if (rects_.empty() && !repaint_) return;
         if (staging_ != nullptr) {
             for (SDL_Rect rect : rects_) {
                 SDL_Rect target = rect;
@@ -168,8 +216,14 @@ private:
             }
         }
         if (presenting_on()) {
-            SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
+            if (repaint_) {
+                SDL_UpdateWindowSurface(window_.get());
+            } else {
+                SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
+            }
         }
+        rects_.clear();
+        repaint_ = false;
         ++presents_;
         if (keeping_window_contents()) keep_contents();
     }
@@ -193,8 +247,9 @@ private:
     int copy_width_ = 0;
     int copy_height_ = 0;
     std::uint64_t presents_ = 0;
-    std::vector<KeyInput> inputs_;
-    std::vector<SDL_Rect> rects_;
+    std::vector<KeyInput> inputs_;  // taken in, waiting for the lock
+    std::vector<SDL_Rect> rects_;   // copied in this cycle, not yet shown
+    bool repaint_ = false;          // the whole window must be shown again
 };
 
 // Opens the window on SDL's started video; `served` holds it when the answer says opened.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "tests/support/x11_session.h"
@@ -53,54 +54,111 @@ std::uint32_t blend(std::uint32_t d, std::uint32_t s, unsigned a) {
     return out;
 }
 
-void hold_and_release(X11Session& x, const std::string& key, const char* seconds) {
-    ASSERT_TRUE(x.xdotool({"keydown", key, "sleep", seconds, "keyup", key}));
-}
-
-TEST(DemoInX11, LitSceneKeysAndExit) {
-    const std::vector<std::uint32_t> background = read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp");
-    ASSERT_EQ(background.size(), static_cast<std::size_t>(WIDTH * HEIGHT)) << "the build makes ow.bmp";
-
-    X11Session x;
-    ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const pid_t demo = x.start_program(LIGHTDEMO_BINARY_DIR "/demo/lightdemo", LIGHTDEMO_BINARY_DIR);
-    ASSERT_GT(demo, 0);
-    const unsigned long window = x.find_window("lightdemo", std::chrono::seconds(20));
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", std::to_string(window)}));
-
-    // Enter once: the user light turns from red to green. Right held moves it away, Home held
-    // with it brings it back; Space twice switches it off and on again.
-    hold_and_release(x, "Return", "0.2");
-    ASSERT_TRUE(x.xdotool({"keydown", "Right", "sleep", "0.3", "keydown", "Home", "sleep", "0.2", "keyup", "Right", "sleep", "0.2", "keyup", "Home"}));
-    hold_and_release(x, "space", "0.2");
-    hold_and_release(x, "space", "0.2");
-
+// The frame below the overlay: the background, the fixed light and, unless it is off or off the
+// screen, the user light of `user_colour` at its start position.
+std::vector<std::uint32_t> lit_scene(const std::vector<std::uint32_t>& background, std::optional<std::uint32_t> user_colour) {
     std::vector<std::uint32_t> expected(background);
     for (int y = 0; y < HEIGHT; ++y) {
         for (int px = 0; px < WIDTH; ++px) {
             std::uint32_t& pixel = expected[y * WIDTH + px];
             pixel = blend(pixel, 0xFFFFFF, glow_alpha(px, y, 255, 0.5));
-            pixel = blend(pixel, 0x00FF00, glow_alpha(px, y, 255, 1.0));
+            if (user_colour) pixel = blend(pixel, *user_colour, glow_alpha(px, y, 255, 1.0));
         }
     }
+    return expected;
+}
 
+class DemoInX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        background_ = read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp");
+        ASSERT_EQ(background_.size(), static_cast<std::size_t>(WIDTH * HEIGHT)) << "the build makes ow.bmp";
+        ASSERT_TRUE(x_.started()) << "Xvfb did not start";
+        demo_ = x_.start_program(LIGHTDEMO_BINARY_DIR "/demo/lightdemo", LIGHTDEMO_BINARY_DIR);
+        ASSERT_GT(demo_, 0);
+        window_ = x_.wait_for_program_window(demo_, std::chrono::seconds(60));
+        ASSERT_NE(window_, 0u) << "the demo's window did not settle: " << x_.report(demo_);
+        ASSERT_TRUE(x_.focus(window_)) << x_.report(demo_);
+    }
+
+    // Runs one xdotool step, such as {"keydown", "Right"}: XTEST events, as a real keyboard.
+    void keys(const std::vector<std::string>& step) {
+        ASSERT_TRUE(x_.xdotool(step)) << "xdotool failed: " << x_.report(demo_);
+    }
+
+    // Waits until the window shows `expected` below the overlay.
+    void expect_scene(const std::vector<std::uint32_t>& expected, const char* what) {
+        EXPECT_EQ(x_.wait_until_shown(window_, expected, WIDTH, HEIGHT, std::chrono::seconds(30), OVERLAY_BOTTOM), 0)
+            << "pixels below the overlay that differ from " << what << "; " << x_.report(demo_);
+    }
+
+    // The window found at the start is the one still shown; Escape then ends the demo.
+    void end_with_escape() {
+        EXPECT_EQ(x_.program_windows(demo_), std::vector<unsigned long>{window_}) << x_.report(demo_);
+        keys({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"});
+        EXPECT_EQ(x_.wait_for_exit(demo_, std::chrono::seconds(30)), 0) << x_.report(demo_);
+    }
+
+    X11Session x_;
+    std::vector<std::uint32_t> background_;
+    pid_t demo_ = -1;
+    unsigned long window_ = 0;
+};
+
+TEST_F(DemoInX11, LitSceneKeysAndExit) {
+    const std::vector<std::uint32_t> green_at_home = lit_scene(background_, 0x00FF00);
+    const std::vector<std::uint32_t> no_user_light = lit_scene(background_, std::nullopt);
+    expect_scene(lit_scene(background_, 0xFF0000), "the start-up frame, the user light red");
+
+    // Enter once: the user light turns from red to green.
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(green_at_home, "the green user light");
+
+    // Right held moves it off the screen; Home held with it brings it back for every pass.
+    keys({"keydown", "Right"});
+    expect_scene(no_user_light, "the frame with the user light moved away");
+    keys({"keydown", "Home"});
+    expect_scene(green_at_home, "the user light back home");
+    keys({"keyup", "Right", "sleep", "0.2", "keyup", "Home"});
+    expect_scene(green_at_home, "the user light home after both keys");
+
+    // Space switches it off, and Space again on.
+    keys({"keydown", "space", "sleep", "0.2", "keyup", "space"});
+    expect_scene(no_user_light, "the frame with the user light off");
+    keys({"keydown", "space", "sleep", "0.2", "keyup", "space"});
+    expect_scene(green_at_home, "the user light switched on again");
+
+    end_with_escape();
+}
+
+// While Space is held the demo draws nothing; a window put over it and taken away must not
+// leave its pixels behind.
+TEST_F(DemoInX11, AWindowPutOverItAndTakenAwayLeavesTheFrameAsItWas) {
+    expect_scene(lit_scene(background_, 0xFF0000), "the start-up frame");
+    keys({"keydown", "space"});
+    // The frame-rate line changes every second while passes run, so a window that shows the
+    // same pixels 1.2 s apart belongs to a demo that waits for the release.
     int width = 0;
     int height = 0;
-    int differing = -1;
-    for (int attempt = 0; attempt < 100 && differing != 0; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::vector<std::uint32_t> shown = x.capture(window, width, height);
-        if (width != WIDTH || height != HEIGHT) continue;
-        differing = 0;
-        for (int i = OVERLAY_BOTTOM * WIDTH; i < WIDTH * HEIGHT; ++i) differing += shown[i] != expected[i];
+    std::vector<std::uint32_t> before = x_.capture(window_, width, height);
+    bool still = false;
+    for (int look = 0; look < 50 && !still; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::vector<std::uint32_t> now = x_.capture(window_, width, height);
+        still = now == before;
+        before = std::move(now);
     }
-    EXPECT_EQ(width, WIDTH);
-    EXPECT_EQ(height, HEIGHT);
-    EXPECT_EQ(differing, 0) << "pixels below the overlay that differ from the expected frame";
+    ASSERT_TRUE(still) << "the demo went on drawing with Space held; " << x_.report(demo_);
+    ASSERT_EQ(width, WIDTH);
+    ASSERT_EQ(height, HEIGHT);
 
-    hold_and_release(x, "Escape", "0.3");
-    EXPECT_EQ(x.wait_for_exit(demo, std::chrono::seconds(20)), 0);
+    ASSERT_TRUE(x_.cover_and_uncover(window_)) << x_.report(demo_);
+    EXPECT_EQ(x_.wait_until_shown(window_, before, WIDTH, HEIGHT, std::chrono::seconds(30)), 0)
+        << "pixels that differ from the frame shown before the cover; " << x_.report(demo_);
+
+    keys({"keyup", "space"});
+    expect_scene(lit_scene(background_, std::nullopt), "the frame with the user light off");
+    end_with_escape();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 TEST(FairLock, TicketTakenWithoutWaitingKeepsItsPlace) {
     FairLock lock;
     lock.lock();
-    const std::uint64_t ticket = lock.take_ticket();
+    const FairLock::Ticket ticket = lock.join_queue();
     EXPECT_FALSE(lock.try_turn(ticket)) << "the lock is still held";
 
     std::atomic<bool> later_has_lock{false};
@@ -33,7 +33,7 @@ TEST(FairLock, TicketTakenWithoutWaitingKeepsItsPlace) {
 
 TEST(FairLock, TicketOfAFreeLockHasItsTurnAtOnce) {
     FairLock lock;
-    const std::uint64_t ticket = lock.take_ticket();
+    const FairLock::Ticket ticket = lock.join_queue();
     EXPECT_TRUE(lock.try_turn(ticket));
     EXPECT_TRUE(lock.held_by_this_thread());
     lock.unlock();

@@ -31,27 +31,28 @@ TEST(FontCard, EveryGlyphReachesARealWindowAndEscapeEndsIt) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     const pid_t card = x.start_program(LIGHTDEMO_BINARY_DIR "/tools/font_card", LIGHTDEMO_BINARY_DIR);
     ASSERT_GT(card, 0);
-    const unsigned long window = x.find_window("font_card", std::chrono::seconds(20));
-    ASSERT_NE(window, 0u) << "no window titled font_card";
+    const unsigned long window = x.wait_for_program_window(card, std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << "the card's window did not settle: " << x.report(card);
 
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
     int differing = -1;
-    // The window thread presents within a few of its 10 ms cycles; allow a slow machine more.
-    for (int attempt = 0; attempt < 200 && differing != 0; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pixels = x.capture(window, width, height);
+    // The window shows a first frame already; the whole card follows within a few cycles.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (differing != 0 && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::uint32_t> pixels = x.capture(window, width, height);
         if (width == CARD_WIDTH && height == CARD_HEIGHT) differing = grid_differences(pixels, width);
+        if (differing != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(width, CARD_WIDTH);
     EXPECT_EQ(height, CARD_HEIGHT);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differing, 0) << x.report(card);
 
-    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", std::to_string(window)}));
+    EXPECT_EQ(x.program_windows(card), std::vector<unsigned long>{window}) << x.report(card);
+    ASSERT_TRUE(x.focus(window)) << x.report(card);
     // Without --window xdotool types through XTEST, as a real keyboard would.
-    ASSERT_TRUE(x.xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"}));
-    EXPECT_EQ(x.wait_for_exit(card, std::chrono::seconds(20)), 0);
+    ASSERT_TRUE(x.xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"})) << x.report(card);
+    EXPECT_EQ(x.wait_for_exit(card, std::chrono::seconds(30)), 0) << x.report(card);
 }
 
 }  // namespace

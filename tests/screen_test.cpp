@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -148,6 +150,42 @@ TEST_F(ScreenTest, KeysAreReadWhileTheScreenIsLocked) {
     EXPECT_EQ(key_down(30), 0) << "the holder of the lock reads keys without waiting for itself";
     EXPECT_TRUE(read_key().empty());
     unlock_screen(-1, -1);
+}
+
+// While the program holds the screen, the window thread goes on taking in the window's events:
+// it answers an expose by showing the window again, with the last whole frame and not the lines
+// being drawn, and keeps the keys for the first cycle that gets the lock.
+TEST_F(ScreenTest, WhileTheScreenIsHeldTheWindowRepaintsAndKeepsItsKeys) {
+    fill_screen_rows(0, 599, 0xFF223344);
+    lock_screen();
+    unlock_screen(-1, -1);
+    ASSERT_TRUE(wait_for_window_cycles(2));
+
+    lock_screen();
+    fill_screen_rows(0, 299, 0xFF999999);
+    // The window thread may be about to start a cycle, which takes in events before it waits for
+    // the lock; once it has answered the first expose it can only be waiting for the lock.
+    for (int expose = 1; expose <= 2; ++expose) {
+        const std::uint64_t presents = window_contents().presents;
+        if (expose == 2) push_key(SDL_SCANCODE_A, SDLK_a, true);
+        push_window_event(SDL_WINDOWEVENT_EXPOSED);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (window_contents().presents == presents && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const WindowContents shown = window_contents();
+        EXPECT_GT(shown.presents, presents) << "no repaint while the screen was held, expose " << expose;
+        ASSERT_EQ(shown.pixels.size(), 800u * 600u);
+        EXPECT_EQ(std::count(shown.pixels.begin(), shown.pixels.end(), 0x223344u), 800 * 600) << "the last whole frame";
+    }
+    EXPECT_EQ(key_down(30), 0) << "keys reach the key table only with the lock";
+    unlock_screen(-1, -1);
+
+    ASSERT_TRUE(wait_for_window_cycles(2));
+    EXPECT_NE(key_down(30), 0) << "the key taken in while the screen was held";
+    EXPECT_EQ(shown_at(0, 0), 0x999999u);
+    EXPECT_EQ(shown_at(0, 300), 0x223344u);
+    release_key(SDL_SCANCODE_A, SDLK_a);
 }
 
 // A thread that locks and unlocks without pause must not starve the window thread: the window

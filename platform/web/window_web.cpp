@@ -2,7 +2,7 @@
 // thread at every animation frame while the program runs on a worker thread of its own.
 //
 // The main thread must never wait long, so it takes its turn at the screen lock without
-// blocking (FairLock::take_ticket) and looks for it for a few milliseconds at most; when the
+// blocking (FairLock::join_queue) and looks for it for a few milliseconds at most; when the
 // drawing thread's pass outlasts that, the ticket keeps the main thread's place and the next
 // animation frame looks again. With its turn it does what the native window thread does under
 // the lock: copies the marked lines, applies the key events gathered since the last cycle and
@@ -33,7 +33,7 @@ constexpr double TURN_WAIT_MS = 6.0;
 struct PageWindow {
     Screen* served = nullptr;  // the open screen, null before it opens and after its last cycle
     bool holds_ticket = false;
-    std::uint64_t ticket = 0;
+    FairLock::Ticket ticket = 0;
     std::vector<KeyInput> inputs;
     // The lines taken at the last cycle, as the screen has them (0xAARRGGBB words), and as the
     // canvas wants them (bytes R, G, B, 255).
@@ -121,7 +121,7 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     Screen* screen = page.served;
     if (screen == nullptr) return -1;
     if (!page.holds_ticket) {
-        page.ticket = screen->lock.take_ticket();
+        page.ticket = screen->lock.join_queue();
         page.holds_ticket = true;
     }
     const double give_up = emscripten_get_now() + TURN_WAIT_MS;

@@ -1,6 +1,12 @@
 #pragma once
 // A private X server (Xvfb) for tests that run a program in a real window, with ways to start
-// programs on it, find their windows, press keys through XTEST (xdotool) and capture windows.
+// programs on it, find their windows, focus them, press keys through XTEST (xdotool), cover
+// them and capture them.
+//
+// Under load, windows come and go while a program starts, and a step may fail for a reason the
+// step cannot see. So a program's window is found by its process id and only once it has
+// settled, and `report` says for a failure message whether the program still runs and which
+// windows exist.
 
 #include <chrono>
 #include <cstdint>
@@ -8,32 +14,59 @@
 #include <sys/types.h>
 #include <vector>
 
+struct _XDisplay;
+
 class X11Session {
 public:
-    // Starts Xvfb on a display it picks itself; started() is false when that failed.
-    X11Session();
+    // Starts Xvfb on a display it picks itself, with a screen of `depth` bits per pixel;
+    // started() is false when that failed.
+    explicit X11Session(int depth = 24);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
 
-    bool started() const { return !display_.empty(); }
+    bool started() const { return x_ != nullptr; }
     const std::string& display() const { return display_; }
 
-    // Starts `program` in `directory` with this display and no SDL_VIDEODRIVER.
-    pid_t start_program(const std::string& program, const std::string& directory);
+    // Starts `program` in `directory` with this display, no SDL_VIDEODRIVER and no
+    // SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`.
+    pid_t start_program(const std::string& program, const std::string& directory,
+                        const std::vector<std::string>& environment = {});
     // The exit code of a started program, or −1 when it has not ended within `limit` (it is
     // killed then) or did not exit normally.
     int wait_for_exit(pid_t pid, std::chrono::seconds limit);
+    // Points this process's SDL at this display, for tests that open the screen themselves.
+    void use_in_this_process() const;
 
-    // The id of the window titled exactly `title`, 0 when none shows within `limit`.
-    unsigned long find_window(const std::string& title, std::chrono::seconds limit);
+    // The window of process `pid` (its _NET_WM_PID) once it is mapped, has kept the same id for
+    // a moment and shows a first frame (anything but one colour all over); 0 when that does not
+    // happen within `limit`.
+    unsigned long wait_for_program_window(pid_t pid, std::chrono::seconds limit);
+    // The mapped top-level windows of process `pid` now.
+    std::vector<unsigned long> program_windows(pid_t pid);
+    // Gives `window` the input focus, trying again while the server refuses; true once it has
+    // the focus.
+    bool focus(unsigned long window);
     // Runs xdotool with these arguments on this display; true when it succeeded.
     bool xdotool(const std::vector<std::string>& arguments);
 
     // The window's pixels as 0x00RRGGBB, row after row; empty when it cannot be captured.
     std::vector<std::uint32_t> capture(unsigned long window, int& width, int& height);
+    // Waits until the window shows exactly `expected` (0x00RRGGBB, its whole area), comparing
+    // from row `first_row` down; the count of pixels that differed at the last look, or −1 when
+    // it could not be captured at its size.
+    int wait_until_shown(unsigned long window, const std::vector<std::uint32_t>& expected, int width, int height,
+                         std::chrono::seconds limit, int first_row = 0);
+    // Maps an override-redirect window of a solid colour over `window`, waits until the server
+    // has painted it, and takes it away again; true when all of that happened.
+    bool cover_and_uncover(unsigned long window);
+
+    // For failure messages: whether process `pid` still runs (or how it ended) and every
+    // top-level window with its id, title, process id, map state and geometry.
+    std::string report(pid_t pid);
 
 private:
     pid_t server_ = -1;
     std::string display_;
+    _XDisplay* x_ = nullptr;
 };

@@ -1,0 +1,197 @@
+// The screen's window on a real X server (a private Xvfb), opened by this test process: which
+// framebuffer SDL serves it through, what the window shows after another window covered it, and
+// how a window of another pixel format receives the screen's lines.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/screen.h"
+#include "platform/screen_lock.h"
+#include "platform/test_hooks.h"
+#include "tests/support/x11_session.h"
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+
+// The OpenGL libraries (and the software rasteriser behind them) mapped in process `pid`.
+std::set<std::string> opengl_libraries(const std::string& pid) {
+    std::set<std::string> found;
+    std::ifstream maps("/proc/" + pid + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string name = line.substr(slash + 1);
+        if (name.starts_with("libGL") || name.starts_with("libEGL") || name.starts_with("libLLVM") ||
+            name.find("_dri.so") != std::string::npos) {
+            found.insert(name);
+        }
+    }
+    return found;
+}
+
+// Fills screen rows first..last with `colour` under the lock the caller holds, or takes it.
+void fill_rows(int first, int last, std::uint32_t colour) {
+    ScreenLockScope locked;
+    Image* screen = locked_screen_image();
+    for (int row = first; row <= last; ++row) std::fill_n(image_row(screen, row), WIDTH, colour);
+}
+
+// Stripes of four colours, 0x00RRGGBB, one above the other.
+std::uint32_t stripe_colour(int row) {
+    static constexpr std::uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    return COLOURS[row * 4 / HEIGHT];
+}
+
+std::vector<std::uint32_t> stripes() {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT);
+    for (int row = 0; row < HEIGHT; ++row) std::fill_n(pixels.begin() + row * WIDTH, WIDTH, stripe_colour(row));
+    return pixels;
+}
+
+// Draws the stripes with pixel alpha `alpha` and shows them.
+void draw_stripes(std::uint32_t alpha) {
+    lock_screen();
+    for (int row = 0; row < HEIGHT; ++row) fill_rows(row, row, alpha << 24 | stripe_colour(row));
+    unlock_screen(-1, -1);
+}
+
+// A private X server that this process's SDL opens its window on.
+class WindowInX11 : public testing::Test {
+protected:
+    explicit WindowInX11(int depth = 24) : x_(depth) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(x_.started()) << "Xvfb did not start";
+        x_.use_in_this_process();
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    }
+    void TearDown() override { close_screen(); }
+
+    // Opens the screen and finds its window once it shows the stripes.
+    void open_with_stripes() {
+        ASSERT_TRUE(open_screen(WIDTH, HEIGHT, 32)) << screen_failure_reason();
+        ASSERT_EQ(screen_info().driver_name, "x11");
+        draw_stripes(0xFF);
+        window_ = x_.wait_for_program_window(getpid(), std::chrono::seconds(60));
+        ASSERT_NE(window_, 0u) << x_.report(getpid());
+        EXPECT_EQ(x_.wait_until_shown(window_, stripes(), WIDTH, HEIGHT, std::chrono::seconds(30)), 0) << x_.report(getpid());
+    }
+
+    X11Session x_;
+    unsigned long window_ = 0;
+};
+
+// The window surface is X11's own shared-memory image: no OpenGL library is loaded, and the
+// window that SDL makes first is the one it keeps (an OpenGL window surface would make it again).
+TEST_F(WindowInX11, ServesItsOwnFramebufferWithoutOpenGLInOneWindow) {
+    Display* watcher = XOpenDisplay(x_.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+    XSync(watcher, False);
+
+    open_with_stripes();
+    ASSERT_NE(window_, 0u);
+    EXPECT_EQ(opengl_libraries("self"), std::set<std::string>{});
+
+    // More frames, then every window mapped or destroyed on the server since before the open.
+    for (std::uint32_t colour : {0xFF336699u, 0xFF000000u}) {
+        fill_rows(0, HEIGHT - 1, colour);
+        unlock_screen(-1, -1);
+        ASSERT_TRUE(wait_for_window_cycles(2));
+    }
+    XSync(watcher, False);
+    std::vector<unsigned long> mapped;
+    std::vector<unsigned long> destroyed;
+    while (XPending(watcher) > 0) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        if (event.type == MapNotify) mapped.push_back(event.xmap.window);
+        if (event.type == DestroyNotify) destroyed.push_back(event.xdestroywindow.window);
+    }
+    XCloseDisplay(watcher);
+    EXPECT_EQ(mapped, std::vector<unsigned long>{window_}) << x_.report(getpid());
+    EXPECT_EQ(destroyed, std::vector<unsigned long>{});
+    EXPECT_EQ(x_.program_windows(getpid()), std::vector<unsigned long>{window_});
+    EXPECT_EQ(opengl_libraries("self"), std::set<std::string>{});
+}
+
+// A user who asks SDL for its OpenGL window surface gets it: the font card, run with
+// SDL_FRAMEBUFFER_ACCELERATION=1, has OpenGL mapped once its window shows.
+TEST_F(WindowInX11, TheUsersOwnChoiceOfFramebufferStands) {
+    const pid_t card = x_.start_program(LIGHTDEMO_BINARY_DIR "/tools/font_card", LIGHTDEMO_BINARY_DIR,
+                                        {"SDL_FRAMEBUFFER_ACCELERATION=1"});
+    ASSERT_GT(card, 0);
+    const unsigned long window = x_.wait_for_program_window(card, std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << x_.report(card);
+    EXPECT_NE(opengl_libraries(std::to_string(card)), std::set<std::string>{});
+    ASSERT_TRUE(x_.focus(window)) << x_.report(card);
+    ASSERT_TRUE(x_.xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"})) << x_.report(card);
+    EXPECT_EQ(x_.wait_for_exit(card, std::chrono::seconds(30)), 0) << x_.report(card);
+}
+
+// While this thread holds the screen lock and has drawn half a frame, a window goes over the
+// screen's window and away: the window shows the last whole frame again, not the other window's
+// pixels and not the half-drawn one; the new frame follows the unlock.
+TEST_F(WindowInX11, RepaintsTheLastWholeFrameWhileTheProgramHoldsTheScreen) {
+    open_with_stripes();
+    ASSERT_NE(window_, 0u);
+
+    lock_screen();
+    fill_rows(0, HEIGHT / 2, 0xFF808080);
+    // The window thread may be about to start a cycle, which takes in events before it waits
+    // for the lock; once it has answered the first cover it can only be waiting for the lock.
+    for (int cover = 1; cover <= 2; ++cover) {
+        ASSERT_TRUE(x_.cover_and_uncover(window_)) << x_.report(getpid());
+        EXPECT_EQ(x_.wait_until_shown(window_, stripes(), WIDTH, HEIGHT, std::chrono::seconds(30)), 0)
+            << "pixels that differ from the last whole frame after cover " << cover;
+    }
+    fill_rows(HEIGHT / 2 + 1, HEIGHT - 1, 0xFF808080);
+    unlock_screen(-1, -1);
+
+    const std::vector<std::uint32_t> grey(static_cast<std::size_t>(WIDTH) * HEIGHT, 0x808080);
+    EXPECT_EQ(x_.wait_until_shown(window_, grey, WIDTH, HEIGHT, std::chrono::seconds(30)), 0) << "the frame after the unlock";
+}
+
+// On a 16-bit X screen the window surface is RGB565, so the lines go through the 32-bit staging
+// surface. Screen pixels of alpha 0x00 and 0x80 must reach the window as their colour, not
+// blended with what the window showed before (black).
+class WindowInX11At16Bits : public WindowInX11 {
+protected:
+    WindowInX11At16Bits() : WindowInX11(16) {}
+};
+
+TEST_F(WindowInX11At16Bits, PixelsOfAnyAlphaReachTheWindowAsTheirColour) {
+    ASSERT_TRUE(open_screen(WIDTH, HEIGHT, 32)) << screen_failure_reason();
+    draw_stripes(0xFF);
+    window_ = x_.wait_for_program_window(getpid(), std::chrono::seconds(60));
+    ASSERT_NE(window_, 0u) << x_.report(getpid());
+    Display* x = XOpenDisplay(x_.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(x, window_, &attributes), 0);
+    XCloseDisplay(x);
+    ASSERT_EQ(attributes.depth, 16) << "the window's pixels are not the screen's";
+
+    for (std::uint32_t alpha : {0x00u, 0x80u}) {
+        fill_rows(0, HEIGHT - 1, 0xFF000000);
+        unlock_screen(-1, -1);
+        const std::vector<std::uint32_t> black(static_cast<std::size_t>(WIDTH) * HEIGHT, 0x000000);
+        ASSERT_EQ(x_.wait_until_shown(window_, black, WIDTH, HEIGHT, std::chrono::seconds(30)), 0);
+        draw_stripes(alpha);
+        EXPECT_EQ(x_.wait_until_shown(window_, stripes(), WIDTH, HEIGHT, std::chrono::seconds(30)), 0)
+            << "alpha " << alpha << ", on the X screen";
+    }
+}
+
+}  // namespace
