@@ -113,7 +113,7 @@ void touch_frame(benchmark::State& state) {
 // The same, with the source rows as far apart as in a light's picture: the least work of an
 // alpha put of a light, memory access pattern included.
 void touch_light_rows(benchmark::State& state) {
-    const Image* picture = scene->fixed_light->image;
+    const Image* picture = scene->fixed_light->image.get();
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0x9ABCDEF0);
     std::uint32_t mask = 0;
     for (auto _ : state) {
@@ -141,7 +141,7 @@ void copy_background(benchmark::State& state) {
 void alpha_put(benchmark::State& state, const Light& light) {
     ScreenLocked locked;
     for (auto _ : state) {
-        put_image(nullptr, light.x, light.y, light.image, BlitMode::alpha);
+        put_image(nullptr, light.x, light.y, light.image.get(), BlitMode::alpha);
         benchmark::ClobberMemory();
     }
     set_frame_bytes(state, 1);
@@ -160,7 +160,7 @@ void overlay(benchmark::State& state) {
 
 // Each blend kernel this processor runs, over the fixed light's visible part, without put_image.
 void blend_kernel(benchmark::State& state, BlendKernel kernel) {
-    const Image* picture = scene->fixed_light->image;
+    const Image* picture = scene->fixed_light->image.get();
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0xFF808080);
     for (auto _ : state) {
         for (int row = 0; row < SCREEN_HEIGHT; ++row) {

@@ -58,7 +58,7 @@ void run_demo(int argc, char** argv) {
         run_pass(state);
     } while (key_down(keys::ESCAPE) == 0);
 
-    state.fixed_light.reset();
-    state.user_light.reset();
+    destroy(*state.fixed_light);
+    destroy(*state.user_light);
     end_program(0);
 }
