@@ -17,6 +17,7 @@
 
 #include "demo/demo_state.h"
 #include "demo/light.h"
+#include "demo/light_rebuild.h"
 #include "demo/overlay.h"
 #include "platform/blend.h"
 #include "platform/image.h"
@@ -91,6 +92,23 @@ void memcpy_frame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     set_frame_bytes(state, 1);
+}
+
+// Writes a light's whole picture with memset: what the rebuild's writing alone costs.
+void memset_picture(benchmark::State& state) {
+    Light light;
+    if (light.is_ready != FLAG_ON) {
+        state.SkipWithError("no picture for the light");
+        return;
+    }
+    Image* picture = light.image.get();
+    const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(image_row(picture, 0), ++value & 0xFF, bytes);
+        benchmark::DoNotOptimize(picture);
+        benchmark::ClobberMemory();
+    }
 }
 
 // Reads every source pixel and reads and writes every destination pixel. The mask is zero, but
@@ -197,8 +215,9 @@ void whole_frame(benchmark::State& state) {
     }
 }
 
-template <void (*Rebuild)(Light&)>
-void rebuild_at(benchmark::State& state, RebuildSetting setting) {
+// One rebuild after another of the same light; every one writes every pixel of the picture,
+// whatever it held. A null kernel means rebuild_plain.
+void rebuild_at(benchmark::State& state, RebuildSetting setting, const RebuildKernel* kernel) {
     Light light;
     if (light.is_ready != FLAG_ON) {
         state.SkipWithError("no picture for the light");
@@ -207,7 +226,11 @@ void rebuild_at(benchmark::State& state, RebuildSetting setting) {
     light.intensity = setting.intensity;
     light.falloff = setting.falloff;
     for (auto _ : state) {
-        Rebuild(light);
+        if (kernel != nullptr) {
+            rebuild_with(light, *kernel);
+        } else {
+            rebuild_plain(light);
+        }
         benchmark::DoNotOptimize(light.image);
         benchmark::ClobberMemory();
     }
@@ -315,11 +338,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_bench: no memory for the scene\n");
         return 1;
     }
-    std::printf("Screen %dx%d, video driver %s, blend kernel %s\n", SCREEN_WIDTH, SCREEN_HEIGHT,
-                screen_info().driver_name.c_str(), chosen_blend_kernel().name);
+    std::printf("Screen %dx%d, video driver %s, blend kernel %s, rebuild kernel %s\n", SCREEN_WIDTH, SCREEN_HEIGHT,
+                screen_info().driver_name.c_str(), chosen_blend_kernel().name, chosen_rebuild_kernel().name);
 
     const auto unit = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("memcpy_frame", memcpy_frame)->Unit(unit);
+    benchmark::RegisterBenchmark("memset_picture", memset_picture)->Unit(unit);
     benchmark::RegisterBenchmark("touch_frame", touch_frame)->Unit(unit);
     benchmark::RegisterBenchmark("touch_light_rows", touch_light_rows)->Unit(unit);
     benchmark::RegisterBenchmark("copy_background", copy_background)->Unit(unit);
@@ -331,12 +355,20 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("frame_drawing_locked", frame_drawing_locked)->Unit(unit);
     benchmark::RegisterBenchmark("whole_frame", whole_frame)->Unit(unit);
+    // rebuild's own kernel, then plain, then every other kernel, one setting after another.
+    const RebuildKernel& chosen = chosen_rebuild_kernel();
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at<rebuild>, setting)
+        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at, setting, &chosen)
             ->Unit(unit);
-        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at<rebuild_plain>,
-                                     setting)
+        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at, setting,
+                                     nullptr)
             ->Unit(unit);
+        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+            if (&kernel == &chosen) continue;
+            benchmark::RegisterBenchmark((std::string("rebuild_kernel/") + kernel.name + "/" + setting.label).c_str(),
+                                         rebuild_at, setting, &kernel)
+                ->Unit(unit);
+        }
     }
 
     CollectingReporter reporter(isatty(STDOUT_FILENO) != 0);
@@ -350,6 +382,11 @@ int main(int argc, char** argv) {
                        sum(memcpy_time, touch_time, touch_time), 1.3});
     figures.push_back({"alpha put, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3});
     figures.push_back({"alpha put, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3});
+    const auto memset_time = median("memset_picture");
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        figures.push_back({std::string("rebuild / memset of its picture at ") + setting.label,
+                           median(std::string("rebuild/") + setting.label), memset_time, 2.0});
+    }
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
                            median(std::string("rebuild/") + setting.label),
@@ -364,6 +401,14 @@ int main(int argc, char** argv) {
         figures.push_back({std::string("blend kernel ") + kernel.name + " / touch of light rows",
                            median(std::string("blend_kernel/") + kernel.name), median("touch_light_rows"),
                            std::nullopt});
+    }
+    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+        if (&kernel == &chosen) continue;
+        for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+            figures.push_back({std::string("rebuild kernel ") + kernel.name + " / memset at " + setting.label,
+                               median(std::string("rebuild_kernel/") + kernel.name + "/" + setting.label), memset_time,
+                               std::nullopt});
+        }
     }
     figures.push_back({"whole frame / its drawing under one held lock", median("whole_frame"),
                        median("frame_drawing_locked"), std::nullopt});

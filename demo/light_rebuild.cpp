@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,18 @@ bool uses_fast_kernels(std::uint32_t intensity, double falloff) {
 std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx) {
     const std::int64_t squared = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
     return static_cast<std::uint8_t>(light_alpha(rule.intensity, rule.falloff, squared));
+}
+
+void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
+                 const std::uint16_t* unsure, int vectors, std::uint8_t* alpha) {
+    for (int vector = 0; vector < vectors; ++vector) {
+        unsigned lanes = unsure[vector];
+        while (lanes != 0) {
+            const std::int32_t dx = begin + 16 * vector + __builtin_ctz(lanes);
+            lanes &= lanes - 1;
+            if (dx < end) alpha[dx] = exact_alpha(rule, dy, dx);
+        }
+    }
 }
 
 // In double precision √s and the product are each correctly rounded, so the distance is off by
@@ -134,9 +147,12 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         ring_start = std::min(ring_start, ring_end);
     }
 
-    alignas(64) std::uint8_t alpha[LIGHT_SIDE + ALPHA_SPAN_SPILL + 64];
-    const std::uint32_t colour = light.colour;
+    // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
+    constexpr std::int32_t QUADRANT_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
+    static thread_local std::vector<std::uint8_t> quadrant;
+    quadrant.resize(static_cast<std::size_t>(reach_y + 1) * QUADRANT_PITCH);
     for (std::int32_t dy = 0; dy <= reach_y; ++dy) {
+        std::uint8_t* alpha = quadrant.data() + static_cast<std::size_t>(dy) * QUADRANT_PITCH;
         const std::int64_t dy_squared = std::int64_t{dy} * dy;
         const auto begin = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_start - dy_squared), reach_x + 1));
         const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_end - dy_squared), reach_x + 1));
@@ -146,7 +162,11 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
             if (dy == 0 && begin == 0) alpha[0] = exact_alpha(rule, 0, 0);
         }
         std::fill(alpha + end, alpha + reach_x + 1, std::uint8_t{0});
-        if (centre_y + dy < height) kernel.expand_row(image_row(image, centre_y + dy), alpha, width, centre_x, colour);
-        if (dy > 0 && centre_y - dy >= 0) kernel.expand_row(image_row(image, centre_y - dy), alpha, width, centre_x, colour);
+    }
+    const std::uint32_t colour = light.colour;
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::int32_t dy = row < centre_y ? centre_y - row : row - centre_y;
+        kernel.expand_row(image_row(image, row), quadrant.data() + static_cast<std::size_t>(dy) * QUADRANT_PITCH, width,
+                          centre_x, colour);
     }
 }

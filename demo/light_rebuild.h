@@ -55,6 +55,11 @@ bool uses_fast_kernels(std::uint32_t intensity, double falloff);
 // light_alpha for the pixel at dx of the quadrant row dy: what the kernels fall back on.
 std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx);
 
+// Sets alpha[dx] with exact_alpha for each lane marked in unsure: bit j of unsure[v] stands for
+// dx = begin + 16v + j, and lanes from end on are left alone.
+void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
+                 const std::uint16_t* unsure, int vectors, std::uint8_t* alpha);
+
 // The distance computed in single precision may be off by a relative 2^-21 at most (the
 // kernels' comments say why); a distance d is taken as rounded only when d × (1 − 2^-19) and
 // d × (1 + 2^-19) round to the same integer.

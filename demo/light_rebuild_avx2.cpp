@@ -32,6 +32,9 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     const __m256 eight = _mm256_set1_ps(8.0f);
     // packs and packus work within 128-bit halves; this puts the sixteen bytes back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
+    std::uint16_t unsure[LIGHT_SIDE / 16 + 2];
+    int vectors = 0;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         const __m256 first_column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(dx)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256 second_column = _mm256_add_ps(first_column, eight);
@@ -40,13 +43,9 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
         const __m256i words = _mm256_packs_epi32(first.alpha, second.alpha);
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm256_castsi256_si128(bytes));
-        int unsure = first.unsure | second.unsure << 8;
-        while (unsure != 0) {
-            const int lane = __builtin_ctz(static_cast<unsigned>(unsure));
-            unsure &= unsure - 1;
-            if (dx + lane < end) alpha[dx + lane] = exact_alpha(rule, dy, dx + lane);
-        }
+        unsure[vectors++] = static_cast<std::uint16_t>(first.unsure | second.unsure << 8);
     }
+    mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
 }
 
 void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,

@@ -29,6 +29,9 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
     const __m512 sixteen = _mm512_set1_ps(16.0f);
     __m512 column = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(begin)),
                                   _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
+    std::uint16_t unsure[LIGHT_SIDE / 16 + 2];
+    int vectors = 0;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         const __m512 squared = _mm512_fmadd_ps(column, column, dy_squared);
         const __m512 estimate = _mm512_rsqrt14_ps(squared);
@@ -40,14 +43,10 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
         const __m512i high = _mm512_cvtps_epi32(_mm512_mul_ps(distance, high_scale));
         const __m512i level = _mm512_max_epi32(_mm512_sub_epi32(intensity, high), _mm512_setzero_si512());
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm512_cvtusepi32_epi8(level));
-        unsigned unsure = _mm512_cmpneq_epi32_mask(low, high);
-        while (unsure != 0) {
-            const int lane = __builtin_ctz(unsure);
-            unsure &= unsure - 1;
-            if (dx + lane < end) alpha[dx + lane] = exact_alpha(rule, dy, dx + lane);
-        }
+        unsure[vectors++] = _mm512_cmpneq_epi32_mask(low, high);
         column = _mm512_add_ps(column, sixteen);
     }
+    mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
 }
 
 void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,

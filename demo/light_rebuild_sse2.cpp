@@ -40,6 +40,9 @@ void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     const __m128 falloff = _mm_set1_ps(rule.falloff_single);
     const __m128i intensity = _mm_set1_epi32(static_cast<int>(rule.intensity));
     const __m128 four = _mm_set1_ps(4.0f);
+    // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
+    std::uint16_t unsure[LIGHT_SIDE / 16 + 2];
+    int vectors = 0;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         __m128 column = _mm_add_ps(_mm_set1_ps(static_cast<float>(dx)), _mm_setr_ps(0, 1, 2, 3));
         Four parts[4];
@@ -51,13 +54,10 @@ void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
         const __m128i words = _mm_packs_epi32(parts[0].alpha, parts[1].alpha);
         const __m128i more = _mm_packs_epi32(parts[2].alpha, parts[3].alpha);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm_packus_epi16(words, more));
-        int unsure = parts[0].unsure | parts[1].unsure << 4 | parts[2].unsure << 8 | parts[3].unsure << 12;
-        while (unsure != 0) {
-            const int lane = __builtin_ctz(static_cast<unsigned>(unsure));
-            unsure &= unsure - 1;
-            if (dx + lane < end) alpha[dx + lane] = exact_alpha(rule, dy, dx + lane);
-        }
+        unsure[vectors++] = static_cast<std::uint16_t>(parts[0].unsure | parts[1].unsure << 4 | parts[2].unsure << 8 |
+                                                       parts[3].unsure << 12);
     }
+    mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
 }
 
 void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
