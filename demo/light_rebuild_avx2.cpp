@@ -48,24 +48,26 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
 }
 
-void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                     std::uint32_t colour) {
-    const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
-    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    auto expand = [&](const std::uint8_t* from) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-        return _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 24), colours);
-    };
+void mirror_row_avx2(std::uint8_t* row, std::int32_t centre_x) {
+    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     std::int32_t column = 0;
-    for (; column + 8 <= centre_x; column += 8) {
-        const __m256i words = _mm256_permutevar8x32_epi32(expand(alpha + (centre_x - column - 7)), reverse);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), words);
+    for (; column + 16 <= centre_x; column += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (2 * centre_x - column - 15)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + column), _mm_shuffle_epi8(bytes, reverse));
     }
-    for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
-    for (; column + 8 <= width; column += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), expand(alpha + (column - centre_x)));
+    for (; column < centre_x; ++column) row[column] = row[2 * centre_x - column];
+}
+
+void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour) {
+    const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
+    auto words = [&](__m128i bytes) { return _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 24), colours); };
+    std::int32_t column = 0;
+    for (; column + 16 <= width; column += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + column));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), words(bytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column + 8), words(_mm_srli_si128(bytes, 8)));
     }
-    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(row[column]) << 24 | colour;
 }
 
 #endif

@@ -49,21 +49,29 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
     mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
 }
 
-void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                       std::uint32_t colour) {
-    const __m512i colours = _mm512_set1_epi32(static_cast<int>(colour));
+void mirror_row_avx512(std::uint8_t* row, std::int32_t centre_x) {
     const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    auto words = [&](__m128i bytes) { return _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(bytes), 24), colours); };
     std::int32_t column = 0;
     for (; column + 16 <= centre_x; column += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + (centre_x - column - 15)));
-        _mm512_storeu_si512(pixels + column, words(_mm_shuffle_epi8(bytes, reverse)));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (2 * centre_x - column - 15)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + column), _mm_shuffle_epi8(bytes, reverse));
     }
-    for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
-    for (; column + 16 <= width; column += 16) {
-        _mm512_storeu_si512(pixels + column, words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + (column - centre_x)))));
+    for (; column < centre_x; ++column) row[column] = row[2 * centre_x - column];
+}
+
+// One 64-byte load of alphas for four 64-byte stores of words.
+void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour) {
+    const __m512i colours = _mm512_set1_epi32(static_cast<int>(colour));
+    auto words = [&](__m128i bytes) { return _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(bytes), 24), colours); };
+    std::int32_t column = 0;
+    for (; column + 64 <= width; column += 64) {
+        const __m512i bytes = _mm512_loadu_si512(row + column);
+        _mm512_storeu_si512(pixels + column, words(_mm512_castsi512_si128(bytes)));
+        _mm512_storeu_si512(pixels + column + 16, words(_mm512_extracti32x4_epi32(bytes, 1)));
+        _mm512_storeu_si512(pixels + column + 32, words(_mm512_extracti32x4_epi32(bytes, 2)));
+        _mm512_storeu_si512(pixels + column + 48, words(_mm512_extracti32x4_epi32(bytes, 3)));
     }
-    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(row[column]) << 24 | colour;
 }
 
 #endif
