@@ -26,16 +26,16 @@ struct KernelTable {
 const KernelTable& kernel_table() {
     static const KernelTable table = [] {
         KernelTable found;
-        found.kernels[found.count++] = {"portable", alpha_span_portable, mirror_row_portable, expand_row_portable};
+        found.kernels[found.count++] = {"portable", alpha_span_portable, expand_row_portable};
 #if defined(__x86_64__)
-        found.kernels[found.count++] = {"sse2", alpha_span_sse2, mirror_row_sse2, expand_row_sse2};
+        found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-            found.kernels[found.count++] = {"avx2", alpha_span_avx2, mirror_row_avx2, expand_row_avx2};
+            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2};
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
-            found.kernels[found.count++] = {"avx512", alpha_span_avx512, mirror_row_avx512, expand_row_avx512};
+            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512};
         }
 #endif
         return found;
@@ -66,12 +66,12 @@ std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx
     return static_cast<std::uint8_t>(light_alpha(rule.intensity, rule.falloff, squared));
 }
 
-void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
-                 const std::uint16_t* unsure, int vectors, std::uint8_t* alpha) {
-    for (int vector = 0; vector < vectors; ++vector) {
-        unsigned lanes = unsure[vector];
+void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,
+                 std::uint8_t* alpha) {
+    for (int entry = 0; entry < count; ++entry) {
+        unsigned lanes = unsure[entry].lanes;
         while (lanes != 0) {
-            const std::int32_t dx = begin + 16 * vector + __builtin_ctz(lanes);
+            const std::int32_t dx = unsure[entry].dx + __builtin_ctz(lanes);
             lanes &= lanes - 1;
             if (dx >= end) continue;
             alpha[dx] = dx < dy ? rule.earlier_rows[static_cast<std::size_t>(dx) * rule.row_pitch + dy]
@@ -96,12 +96,14 @@ void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t be
     }
 }
 
-void mirror_row_portable(std::uint8_t* row, std::int32_t centre_x) {
-    for (std::int32_t column = 0; column < centre_x; ++column) row[column] = row[2 * centre_x - column];
-}
-
-void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour) {
-    for (std::int32_t column = 0; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(row[column]) << 24 | colour;
+void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                         std::uint32_t colour) {
+    for (std::int32_t column = 0; column < centre_x; ++column) {
+        pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
+    }
+    for (std::int32_t column = centre_x; column < width; ++column) {
+        pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+    }
 }
 
 void rebuild(Light& light) { rebuild_with(light, chosen_rebuild_kernel()); }
@@ -147,19 +149,17 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         ring_start = std::min(ring_start, ring_end);
     }
 
-    // First every row of alphas, then the picture's rows top to bottom in one stream of stores.
-    // A row of alphas holds the dx = 0 … reach_x of its quadrant row from centre_x on, so it
-    // reaches centre_x + reach_x, one past the picture's width when the centre is at width / 2.
-    constexpr std::int32_t ROW_PITCH = LIGHT_SIDE + ALPHA_SPAN_SPILL + 48;
+    // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
+    constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
     static_assert(ROW_PITCH % 64 == 0);
     static thread_local std::vector<std::uint8_t> rows;
     rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
     std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
-    rule.earlier_rows = first_row + centre_x;
+    rule.earlier_rows = first_row;
     rule.row_pitch = ROW_PITCH;
     for (std::int32_t dy = 0; dy <= reach_y; ++dy) {
         std::uint8_t* const row = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
-        std::uint8_t* const alpha = row + centre_x;
+        std::uint8_t* const alpha = row;
         const std::int64_t dy_squared = std::int64_t{dy} * dy;
         const auto begin = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_start - dy_squared), reach_x + 1));
         const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_end - dy_squared), reach_x + 1));
@@ -169,11 +169,11 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
             if (dy == 0 && begin == 0) alpha[0] = exact_alpha(rule, 0, 0);
         }
         std::fill(alpha + end, alpha + reach_x + 1, std::uint8_t{0});
-        kernel.mirror_row(row, centre_x);
     }
     const std::uint32_t colour = light.colour;
     for (std::int32_t row = 0; row < height; ++row) {
         const std::int32_t dy = row < centre_y ? centre_y - row : row - centre_y;
-        kernel.expand_row(image_row(image, row), first_row + static_cast<std::size_t>(dy) * ROW_PITCH, width, colour);
+        kernel.expand_row(image_row(image, row), first_row + static_cast<std::size_t>(dy) * ROW_PITCH, width, centre_x,
+                          colour);
     }
 }

@@ -3,12 +3,11 @@
 // tests and benchmarks use it to run every kernel.
 //
 // A pixel's alpha depends only on its squared distance s = dx² + dy² from the centre, so the
-// rebuild computes the alpha bytes of one quadrant row at a time (dx ≥ 0 for one dy ≥ 0),
-// mirrors them into a whole row of bytes, then expands the rows into the picture's words top to
-// bottom, each row of bytes serving the two picture rows at ±dy. Only the ring where alpha can
-// change is computed; inside it alpha is capped, outside it 0. The stores go out in one stream,
-// with one load of alphas for every four 64-byte stores: loads among the stores stall on the
-// stores' addresses, which repeat every 4096 bytes, the picture's pitch.
+// rebuild computes the alpha bytes of every quadrant row (dx ≥ 0 for one dy ≥ 0), then expands
+// them into the picture's words top to bottom, each quadrant row serving the two picture rows at
+// ±dy, mirrored left to right. Only the ring where alpha can
+// change is computed; inside it alpha is capped, outside it 0. The stores go out in one stream;
+// the widest kernel loads alphas 64 at a time, for four 64-byte stores.
 //
 // A kernel's distance is √s × falloff in single or double precision with its error bounded; a
 // pixel whose distance lies so near a rounding boundary that the error could cross it is
@@ -36,18 +35,14 @@ using AlphaSpanFunction = void (*)(const AlphaRule& rule, std::int32_t dy, std::
                                    std::uint8_t* alpha);
 inline constexpr std::int32_t ALPHA_SPAN_SPILL = 16;
 
-// Within one alpha row of a picture's width, whose entries from centre_x on hold the alphas at
-// dx = 0, 1, …: row[c] = row[2 × centre_x − c] for every c < centre_x, the left half mirrored.
-using MirrorRowFunction = void (*)(std::uint8_t* row, std::int32_t centre_x);
-
-// pixels[c] = row[c] × 2^24 + colour for every c < width.
-using ExpandRowFunction = void (*)(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width,
-                                   std::uint32_t colour);
+// pixels[c] = alpha[|c − centre_x|] × 2^24 + colour for every column c of a row `width` wide;
+// alpha holds max(centre_x, width − 1 − centre_x) + 1 bytes.
+using ExpandRowFunction = void (*)(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
+                                   std::int32_t centre_x, std::uint32_t colour);
 
 struct RebuildKernel {
     const char* name;  // "portable", "sse2", "avx2" or "avx512"
     AlphaSpanFunction alpha_span;
-    MirrorRowFunction mirror_row;
     ExpandRowFunction expand_row;
 };
 
@@ -66,11 +61,19 @@ bool uses_fast_kernels(std::uint32_t intensity, double falloff);
 // light_alpha for the pixel at dx of the quadrant row dy: what the kernels fall back on.
 std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx);
 
-// Sets alpha[dx] exactly for each lane marked in unsure, from an earlier row when dx < dy and
-// with exact_alpha otherwise: bit j of unsure[v] stands for dx = begin + 16v + j, and lanes from
-// end on are left alone.
-void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
-                 const std::uint16_t* unsure, int vectors, std::uint8_t* alpha);
+// Sixteen pixels of a quadrant row from dx on, bit j of lanes marking dx + j as unsure. A kernel
+// notes only vectors with a lane marked, without a branch: it writes every vector's entry and
+// moves on when lanes is not 0.
+struct UnsureLanes {
+    std::int32_t dx;
+    std::uint32_t lanes;
+};
+inline constexpr int MAX_UNSURE_VECTORS = LIGHT_SIDE / 16 + 2;
+
+// Sets alpha[dx] exactly for each lane marked, from an earlier row when dx < dy and with
+// exact_alpha otherwise; lanes from end on are left alone.
+void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,
+                 std::uint8_t* alpha);
 
 // The distance computed in single precision may be off by a relative 2^-21 at most (the
 // kernels' comments say why); a distance d is taken as rounded only when d × (1 − 2^-19) and
@@ -79,17 +82,17 @@ inline constexpr float SINGLE_GUARD = 1.0f / 524288.0f;
 
 void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                          std::uint8_t* alpha);
-void mirror_row_portable(std::uint8_t* row, std::int32_t centre_x);
-void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour);
+void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                         std::uint32_t colour);
 #if defined(__x86_64__)
 void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha);
-void mirror_row_sse2(std::uint8_t* row, std::int32_t centre_x);
-void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour);
+void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                     std::uint32_t colour);
 void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha);
-void mirror_row_avx2(std::uint8_t* row, std::int32_t centre_x);
-void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour);
+void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                     std::uint32_t colour);
 void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                        std::uint8_t* alpha);
-void mirror_row_avx512(std::uint8_t* row, std::int32_t centre_x);
-void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour);
+void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                       std::uint32_t colour);
 #endif

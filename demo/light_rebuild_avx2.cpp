@@ -33,8 +33,8 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     // packs and packus work within 128-bit halves; this puts the sixteen bytes back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
-    std::uint16_t unsure[LIGHT_SIDE / 16 + 2];
-    int vectors = 0;
+    UnsureLanes unsure[MAX_UNSURE_VECTORS];
+    int count = 0;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         const __m256 first_column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(dx)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256 second_column = _mm256_add_ps(first_column, eight);
@@ -43,31 +43,31 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
         const __m256i words = _mm256_packs_epi32(first.alpha, second.alpha);
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm256_castsi256_si128(bytes));
-        unsure[vectors++] = static_cast<std::uint16_t>(first.unsure | second.unsure << 8);
+        const unsigned lanes = static_cast<std::uint16_t>(first.unsure | second.unsure << 8);
+        unsure[count] = {dx, lanes};
+        count += lanes != 0;
     }
-    mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
+    mend_unsure(rule, dy, end, unsure, count, alpha);
 }
 
-void mirror_row_avx2(std::uint8_t* row, std::int32_t centre_x) {
-    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    std::int32_t column = 0;
-    for (; column + 16 <= centre_x; column += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (2 * centre_x - column - 15)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + column), _mm_shuffle_epi8(bytes, reverse));
-    }
-    for (; column < centre_x; ++column) row[column] = row[2 * centre_x - column];
-}
-
-void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour) {
+void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                     std::uint32_t colour) {
     const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
-    auto words = [&](__m128i bytes) { return _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 24), colours); };
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    auto expand = [&](const std::uint8_t* from) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+        return _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 24), colours);
+    };
     std::int32_t column = 0;
-    for (; column + 16 <= width; column += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + column));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), words(bytes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column + 8), words(_mm_srli_si128(bytes, 8)));
+    for (; column + 8 <= centre_x; column += 8) {
+        const __m256i words = _mm256_permutevar8x32_epi32(expand(alpha + (centre_x - column - 7)), reverse);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), words);
     }
-    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(row[column]) << 24 | colour;
+    for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
+    for (; column + 8 <= width; column += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), expand(alpha + (column - centre_x)));
+    }
+    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
 }
 
 #endif

@@ -29,6 +29,10 @@ Four four_alphas(__m128 squared, __m128 falloff, __m128i intensity) {
     return {alpha, ~same & 0xF};
 }
 
+void store_reversed(std::uint32_t* pixels, __m128i words) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_shuffle_epi32(words, 0x1B));
+}
+
 }  // namespace
 
 void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
@@ -37,8 +41,8 @@ void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     const __m128i intensity = _mm_set1_epi32(static_cast<int>(rule.intensity));
     const __m128 four = _mm_set1_ps(4.0f);
     // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
-    std::uint16_t unsure[LIGHT_SIDE / 16 + 2];
-    int vectors = 0;
+    UnsureLanes unsure[MAX_UNSURE_VECTORS];
+    int count = 0;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         __m128 column = _mm_add_ps(_mm_set1_ps(static_cast<float>(dx)), _mm_setr_ps(0, 1, 2, 3));
         Four parts[4];
@@ -50,39 +54,44 @@ void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
         const __m128i words = _mm_packs_epi32(parts[0].alpha, parts[1].alpha);
         const __m128i more = _mm_packs_epi32(parts[2].alpha, parts[3].alpha);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm_packus_epi16(words, more));
-        unsure[vectors++] = static_cast<std::uint16_t>(parts[0].unsure | parts[1].unsure << 4 | parts[2].unsure << 8 |
-                                                       parts[3].unsure << 12);
+        const auto lanes = static_cast<unsigned>(parts[0].unsure | parts[1].unsure << 4 | parts[2].unsure << 8 |
+                                                 parts[3].unsure << 12);
+        unsure[count] = {dx, lanes};
+        count += lanes != 0;
     }
-    mend_unsure(rule, dy, begin, end, unsure, vectors, alpha);
+    mend_unsure(rule, dy, end, unsure, count, alpha);
 }
 
-void mirror_row_sse2(std::uint8_t* row, std::int32_t centre_x) {
-    std::int32_t column = 0;
-    for (; column + 16 <= centre_x; column += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (2 * centre_x - column - 15)));
-        // Sixteen bytes reversed: the bytes of each 16-bit lane swapped, then the lanes.
-        bytes = _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
-        bytes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(bytes, 0x1B), 0x1B);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + column), _mm_shuffle_epi32(bytes, 0x4E));
-    }
-    for (; column < centre_x; ++column) row[column] = row[2 * centre_x - column];
-}
-
-void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* row, std::int32_t width, std::uint32_t colour) {
+void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                     std::uint32_t colour) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
-    std::int32_t column = 0;
-    for (; column + 16 <= width; column += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + column));
+    // Sixteen alphas into four vectors of words with the alpha in the top byte.
+    auto expand = [&](const std::uint8_t* from, __m128i words[4]) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i low = _mm_unpacklo_epi8(zero, bytes);
         const __m128i high = _mm_unpackhi_epi8(zero, bytes);
-        auto* out = reinterpret_cast<__m128i*>(pixels + column);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(zero, low), colours));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(zero, low), colours));
-        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(zero, high), colours));
-        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(zero, high), colours));
+        words[0] = _mm_or_si128(_mm_unpacklo_epi16(zero, low), colours);
+        words[1] = _mm_or_si128(_mm_unpackhi_epi16(zero, low), colours);
+        words[2] = _mm_or_si128(_mm_unpacklo_epi16(zero, high), colours);
+        words[3] = _mm_or_si128(_mm_unpackhi_epi16(zero, high), colours);
+    };
+    // Left of the centre, right to left in the alphas.
+    std::int32_t column = 0;
+    for (; column + 16 <= centre_x; column += 16) {
+        __m128i words[4];
+        expand(alpha + (centre_x - column - 15), words);
+        for (int part = 0; part < 4; ++part) store_reversed(pixels + column + 12 - 4 * part, words[part]);
     }
-    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(row[column]) << 24 | colour;
+    for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
+    for (; column + 16 <= width; column += 16) {
+        __m128i words[4];
+        expand(alpha + (column - centre_x), words);
+        for (int part = 0; part < 4; ++part) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + column + 4 * part), words[part]);
+        }
+    }
+    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
 }
 
 #endif
