@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo.h"
 #include "demo/demo_state.h"
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
@@ -46,28 +47,8 @@ constexpr RebuildSetting REBUILD_SETTINGS[] = {
     {5, 1.0, "5/1.0"},
 };
 
-// The demo's state as start-up leaves it, built once the screen is open.
+// The demo's state as its own start-up leaves it, once the screen is open.
 DemoState* scene = nullptr;
-
-void make_scene(DemoState& state) {
-    state.user_light.emplace();
-    state.fixed_light.emplace();
-    state.background.reset(create_image(SCREEN_WIDTH, SCREEN_HEIGHT));
-    // The copy's cost does not depend on the picture; a pattern stands in for ow.bmp.
-    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-        std::uint32_t* pixels = image_row(state.background.get(), row);
-        for (int column = 0; column < SCREEN_WIDTH; ++column) {
-            pixels[column] = 0xFF000000u | (static_cast<std::uint32_t>(row * 0x010203 + column * 0x030201) & 0xFFFFFF);
-        }
-    }
-    set_falloff(*state.user_light, 1.0);
-    set_colour(*state.user_light, 0xFF0000);
-    rebuild(*state.user_light);
-    rebuild(*state.fixed_light);
-    state.shown_intensity = 255;
-    state.shown_falloff = 1.0;
-    state.shown_fps = 1234;
-}
 
 // The micro benchmarks hold the screen lock for their whole loop, as a frame does while drawing,
 // so the window thread's copies never interleave with them.
@@ -189,28 +170,22 @@ void blend_kernel(benchmark::State& state, BlendKernel kernel) {
     set_frame_bytes(state, 1);
 }
 
-// The frame's drawing under one lock held throughout: against whole_frame, what taking turns
-// with the window thread costs.
+// The frame's drawing (the demo's own draw_frame) under one lock held throughout: against
+// whole_frame, what taking turns with the window thread costs.
 void frame_drawing_locked(benchmark::State& state) {
     ScreenLocked locked;
     for (auto _ : state) {
-        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
-        draw(*scene->fixed_light);
-        draw(*scene->user_light);
-        draw_overlay(*scene);
+        draw_frame(*scene);
         benchmark::ClobberMemory();
     }
 }
 
-// One pass's drawing exactly as the frame loop does it, lock and unlock included, while the
-// window thread keeps copying the marked lines about every 10 ms.
+// One pass's drawing as the frame loop does it, lock and unlock included, while the window
+// thread keeps copying the marked lines about every 10 ms.
 void whole_frame(benchmark::State& state) {
     for (auto _ : state) {
         lock_screen();
-        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
-        draw(*scene->fixed_light);
-        draw(*scene->user_light);
-        draw_overlay(*scene);
+        draw_frame(*scene);
         unlock_screen(-1, -1);
     }
 }
@@ -331,8 +306,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_bench: cannot open the screen: %s\n", screen_failure_reason().c_str());
         return 1;
     }
+    // ow.bmp is read from the working folder, as the demo does; without it the background is
+    // magenta, which costs the same to copy.
     DemoState state;
-    make_scene(state);
+    start_up(state);
+    state.shown_fps = 1234;  // a frame rate of four digits on the overlay
     scene = &state;
     if (state.user_light->is_ready != FLAG_ON || state.fixed_light->is_ready != FLAG_ON || !state.background) {
         std::fprintf(stderr, "frame_bench: no memory for the scene\n");
@@ -415,8 +393,7 @@ int main(int argc, char** argv) {
     print_summary(figures);
 
     scene = nullptr;
-    state.user_light.reset();
-    state.fixed_light.reset();
+    shut_down(state);
     state.background.reset();
     close_screen();
     benchmark::Shutdown();

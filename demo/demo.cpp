@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "demo/controls.h"
-#include "demo/demo_state.h"
 #include "demo/overlay.h"
 #include "platform/bmp.h"
 #include "platform/keyboard.h"
@@ -16,6 +15,8 @@ constexpr int SCREEN_WIDTH = 800;
 constexpr int SCREEN_HEIGHT = 600;
 constexpr int SCREEN_DEPTH = 32;
 constexpr char BACKGROUND_FILE[] = "ow.bmp";
+
+}  // namespace
 
 void start_up(DemoState& state) {
     state.user_light.emplace();
@@ -33,18 +34,25 @@ void start_up(DemoState& state) {
     start_frame_rate(state);
 }
 
-void run_pass(DemoState& state) {
-    apply_controls(state);
-    lock_screen();
+void draw_frame(const DemoState& state) {
     put_image(nullptr, 0, 0, state.background.get(), BlitMode::copy);
     draw(*state.fixed_light);
     draw(*state.user_light);
     draw_overlay(state);
+}
+
+void run_pass(DemoState& state) {
+    apply_controls(state);
+    lock_screen();
+    draw_frame(state);
     unlock_screen(-1, -1);
     count_frame(state);
 }
 
-}  // namespace
+void shut_down(DemoState& state) {
+    destroy(*state.fixed_light);
+    destroy(*state.user_light);
+}
 
 void run_demo(int argc, char** argv) {
     start_program(argc, argv);
@@ -58,7 +66,6 @@ void run_demo(int argc, char** argv) {
         run_pass(state);
     } while (key_down(keys::ESCAPE) == 0);
 
-    destroy(*state.fixed_light);
-    destroy(*state.user_light);
+    shut_down(state);
     end_program(0);
 }
