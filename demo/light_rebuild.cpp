@@ -26,16 +26,16 @@ struct KernelTable {
 const KernelTable& kernel_table() {
     static const KernelTable table = [] {
         KernelTable found;
-        found.kernels[found.count++] = {"portable", alpha_span_portable, expand_row_portable};
+        found.kernels[found.count++] = {"portable", alpha_span_portable, expand_row_portable, transpose_block_portable};
 #if defined(__x86_64__)
-        found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2};
+        found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2, transpose_block_sse2};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2};
+            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2, transpose_block_sse2};
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
-            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512};
+            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, transpose_block_sse2};
         }
 #endif
         return found;
@@ -93,6 +93,12 @@ void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t be
         const double high = std::nearbyint(distance * (1 + GUARD));
         alpha[dx] = low == high ? static_cast<std::uint8_t>(std::clamp(intensity - high, 0.0, 255.0))
                                 : exact_alpha(rule, dy, dx);
+    }
+}
+
+void transpose_block_portable(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch) {
+    for (std::int32_t i = 0; i < 16; ++i) {
+        for (std::int32_t j = 0; j < 16; ++j) to[j * pitch + i] = from[i * pitch + j];
     }
 }
 
@@ -157,18 +163,49 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
     std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
     rule.earlier_rows = first_row;
     rule.row_pitch = ROW_PITCH;
-    for (std::int32_t dy = 0; dy <= reach_y; ++dy) {
-        std::uint8_t* const row = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
-        std::uint8_t* const alpha = row;
-        const std::int64_t dy_squared = std::int64_t{dy} * dy;
-        const auto begin = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_start - dy_squared), reach_x + 1));
-        const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_end - dy_squared), reach_x + 1));
-        std::fill(alpha, alpha + begin, capped_alpha);
-        if (begin < end) {
-            alpha_span(rule, dy, begin, end, alpha);
-            if (dy == 0 && begin == 0) alpha[0] = exact_alpha(rule, 0, 0);
+    // Row dy is computed from dx = its block's first row on; below that, once the block's rows
+    // are all done, the 16 × 16 blocks of the rows above are transposed in.
+    static_assert(LIGHT_SIDE / 2 % 16 == 0);
+    const bool octant = reach_x == reach_y;
+    for (std::int32_t block = 0; block <= reach_y; block += 16) {
+        const std::int32_t block_end = std::min(block + 16, reach_y + 1);
+        // Left of the block, only the ring's columns differ from the fills: from the lowest
+        // ring_begin of the block's rows to the highest end.
+        std::int32_t left_from = block;
+        std::int32_t left_to = 0;
+        for (std::int32_t dy = block; dy < block_end; ++dy) {
+            std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
+            const std::int64_t dy_squared = std::int64_t{dy} * dy;
+            const auto ring_begin = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_start - dy_squared), reach_x + 1));
+            const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_end - dy_squared), reach_x + 1));
+            const std::int32_t begin = octant ? std::min(std::max(ring_begin, block), end) : ring_begin;
+            std::fill(alpha, alpha + std::min(ring_begin, end), capped_alpha);
+            if (begin < end) {
+                alpha_span(rule, dy, begin, end, alpha);
+                if (dy == 0 && begin == 0) alpha[0] = exact_alpha(rule, 0, 0);
+            }
+            std::fill(alpha + end, alpha + reach_x + 1, std::uint8_t{0});
+            if (ring_begin < end) {
+                left_from = std::min(left_from, ring_begin);
+                left_to = std::max(left_to, std::min(end, block));
+            }
         }
-        std::fill(alpha + end, alpha + reach_x + 1, std::uint8_t{0});
+        if (!octant || left_from >= left_to) continue;
+        if (block_end - block < 16) {
+            // The last block, of fewer than 16 rows: column by column.
+            for (std::int32_t dy = block; dy < block_end; ++dy) {
+                std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
+                for (std::int32_t dx = left_from; dx < left_to; ++dx) {
+                    alpha[dx] = first_row[static_cast<std::size_t>(dx) * ROW_PITCH + dy];
+                }
+            }
+            continue;
+        }
+        std::uint8_t* const block_rows = first_row + static_cast<std::size_t>(block) * ROW_PITCH;
+        for (std::int32_t above = left_from / 16 * 16; above < left_to; above += 16) {
+            kernel.transpose_block(first_row + static_cast<std::size_t>(above) * ROW_PITCH + block, block_rows + above,
+                                   ROW_PITCH);
+        }
     }
     const std::uint32_t colour = light.colour;
     for (std::int32_t row = 0; row < height; ++row) {

@@ -6,7 +6,9 @@
 // rebuild computes the alpha bytes of every quadrant row (dx ≥ 0 for one dy ≥ 0), then expands
 // them into the picture's words top to bottom, each quadrant row serving the two picture rows at
 // ±dy, mirrored left to right. Only the ring where alpha can
-// change is computed; inside it alpha is capped, outside it 0. The stores go out in one stream;
+// change is computed; inside it alpha is capped, outside it 0. Since alpha(dx, dy) = alpha(dy, dx),
+// only the part dx ≥ dy is computed, rounded down to blocks of 16 rows, and the rest is taken from
+// the rows above by transposing 16 × 16 blocks. The stores go out in one stream;
 // the widest kernel loads alphas 64 at a time, for four 64-byte stores.
 //
 // A kernel's distance is √s × falloff in single or double precision with its error bounded; a
@@ -40,10 +42,14 @@ inline constexpr std::int32_t ALPHA_SPAN_SPILL = 16;
 using ExpandRowFunction = void (*)(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
                                    std::int32_t centre_x, std::uint32_t colour);
 
+// to[j × pitch + i] = from[i × pitch + j] for i, j < 16: a 16 × 16 block of bytes transposed.
+using TransposeBlockFunction = void (*)(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
+
 struct RebuildKernel {
     const char* name;  // "portable", "sse2", "avx2" or "avx512"
     AlphaSpanFunction alpha_span;
     ExpandRowFunction expand_row;
+    TransposeBlockFunction transpose_block;
 };
 
 // Every kernel this processor runs, slowest first; the last one is the one rebuild uses.
@@ -80,11 +86,13 @@ void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const
 // d × (1 + 2^-19) round to the same integer.
 inline constexpr float SINGLE_GUARD = 1.0f / 524288.0f;
 
+void transpose_block_portable(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                          std::uint8_t* alpha);
 void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                          std::uint32_t colour);
 #if defined(__x86_64__)
+void transpose_block_sse2(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha);
 void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                      std::uint32_t colour);

@@ -35,6 +35,34 @@ void store_reversed(std::uint32_t* pixels, __m128i words) {
 
 }  // namespace
 
+void transpose_block_sse2(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch) {
+    __m128i a[16];
+    __m128i b[16];
+    for (int i = 0; i < 16; ++i) a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * pitch));
+    // Bytes of row pairs, then 16-bit pairs of pairs, and so on: after each round, entry k holds
+    // twice as many rows' bytes of half as many columns.
+    for (int k = 0; k < 8; ++k) {
+        b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+        b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+    }
+    for (int m = 0; m < 4; ++m) {
+        a[4 * m] = _mm_unpacklo_epi16(b[4 * m], b[4 * m + 2]);
+        a[4 * m + 1] = _mm_unpackhi_epi16(b[4 * m], b[4 * m + 2]);
+        a[4 * m + 2] = _mm_unpacklo_epi16(b[4 * m + 1], b[4 * m + 3]);
+        a[4 * m + 3] = _mm_unpackhi_epi16(b[4 * m + 1], b[4 * m + 3]);
+    }
+    for (int n = 0; n < 2; ++n) {
+        for (int q = 0; q < 4; ++q) {
+            b[8 * n + 2 * q] = _mm_unpacklo_epi32(a[8 * n + q], a[8 * n + 4 + q]);
+            b[8 * n + 2 * q + 1] = _mm_unpackhi_epi32(a[8 * n + q], a[8 * n + 4 + q]);
+        }
+    }
+    for (int p = 0; p < 8; ++p) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * p * pitch), _mm_unpacklo_epi64(b[p], b[8 + p]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * p + 1) * pitch), _mm_unpackhi_epi64(b[p], b[8 + p]));
+    }
+}
+
 void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
     const __m128 dy_squared = _mm_set1_ps(static_cast<float>(dy) * static_cast<float>(dy));
     const __m128 falloff = _mm_set1_ps(rule.falloff_single);
