@@ -156,6 +156,8 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
     }
 
     // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
+    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
+    constexpr std::int32_t PREFETCH_ROWS = 2;
     constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
     static_assert(ROW_PITCH % 64 == 0);
     static thread_local std::vector<std::uint8_t> rows;
@@ -208,8 +210,14 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         }
     }
     const std::uint32_t colour = light.colour;
+    auto dy_of = [&](std::int32_t row) { return row < centre_y ? centre_y - row : row - centre_y; };
     for (std::int32_t row = 0; row < height; ++row) {
-        const std::int32_t dy = row < centre_y ? centre_y - row : row - centre_y;
+        const std::int32_t dy = dy_of(row);
+        // The alphas of a row ahead, brought close while this one is written.
+        if (row + PREFETCH_ROWS < height) {
+            const std::uint8_t* const ahead = first_row + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
+            for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
+        }
         kernel.expand_row(image_row(image, row), first_row + static_cast<std::size_t>(dy) * ROW_PITCH, width, centre_x,
                           colour);
     }
