@@ -156,8 +156,6 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
     }
 
     // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
-    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
-    constexpr std::int32_t PREFETCH_ROWS = 2;
     constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
     static_assert(ROW_PITCH % 64 == 0);
     static thread_local std::vector<std::uint8_t> rows;
@@ -209,6 +207,8 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
                                    ROW_PITCH);
         }
     }
+    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
+    constexpr std::int32_t PREFETCH_ROWS = 2;
     const std::uint32_t colour = light.colour;
     auto dy_of = [&](std::int32_t row) { return row < centre_y ? centre_y - row : row - centre_y; };
     for (std::int32_t row = 0; row < height; ++row) {
