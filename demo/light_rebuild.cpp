@@ -66,6 +66,33 @@ std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx
     return static_cast<std::uint8_t>(light_alpha(rule.intensity, rule.falloff, squared));
 }
 
+namespace {
+
+// On the centre's row s = dx², so √s = dx exactly and dx × falloff, 11 significant bits by 53,
+// is exact in the extended arithmetic of light_alpha; at falloff 0.5 every odd dx is then an
+// exact tie. The rounding is found here from the exact product, as the sum of two doubles got
+// without a fused multiply (Veltkamp's split and Knuth's two-sum), which every processor does
+// exactly. Only for rules with uses_fast_kernels true.
+std::uint8_t axis_alpha(const AlphaRule& rule, std::int32_t dx) {
+    const double column = dx;
+    const double split = 134217729.0 * rule.falloff;  // (2^27 + 1) × falloff
+    const double high = split - (split - rule.falloff);
+    const double low = rule.falloff - high;
+    const double high_part = column * high;  // both exact: at most 11 + 27 significant bits
+    const double low_part = column * low;
+    const double product = high_part + low_part;
+    const double high_share = product - low_part;
+    const double error = (high_part - high_share) + (low_part - (product - high_share));  // product + error is exact
+    const double rounded = std::nearbyint(product);  // a tie of product itself goes to the even side
+    const double away = product - rounded;
+    double distance = rounded;
+    // Only at a half can the error move the rounding: past the half, or back from it.
+    if (std::fabs(away) == 0.5 && error != 0 && (error > 0) == (away > 0)) distance += away > 0 ? 1.0 : -1.0;
+    return static_cast<std::uint8_t>(std::clamp(static_cast<double>(rule.intensity) - distance, 0.0, 255.0));
+}
+
+}  // namespace
+
 void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,
                  std::uint8_t* alpha) {
     for (int entry = 0; entry < count; ++entry) {
@@ -74,8 +101,11 @@ void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const
             const std::int32_t dx = unsure[entry].dx + __builtin_ctz(lanes);
             lanes &= lanes - 1;
             if (dx >= end) continue;
-            alpha[dx] = dx < dy ? rule.earlier_rows[static_cast<std::size_t>(dx) * rule.row_pitch + dy]
-                                : exact_alpha(rule, dy, dx);
+            if (dx < dy) {
+                alpha[dx] = rule.earlier_rows[static_cast<std::size_t>(dx) * rule.row_pitch + dy];
+            } else {
+                alpha[dx] = dy == 0 ? axis_alpha(rule, dx) : exact_alpha(rule, dy, dx);
+            }
         }
     }
 }
