@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo.h"
 #include "demo/demo_state.h"
 #include "demo/light.h"
+#include "demo/light_rebuild.h"
 #include "demo/overlay.h"
 #include "platform/blend.h"
 #include "platform/image.h"
@@ -45,28 +47,8 @@ constexpr RebuildSetting REBUILD_SETTINGS[] = {
     {5, 1.0, "5/1.0"},
 };
 
-// The demo's state as start-up leaves it, built once the screen is open.
+// The demo's state as its own start-up leaves it, once the screen is open.
 DemoState* scene = nullptr;
-
-void make_scene(DemoState& state) {
-    state.user_light.emplace();
-    state.fixed_light.emplace();
-    state.background.reset(create_image(SCREEN_WIDTH, SCREEN_HEIGHT));
-    // The copy's cost does not depend on the picture; a pattern stands in for ow.bmp.
-    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-        std::uint32_t* pixels = image_row(state.background.get(), row);
-        for (int column = 0; column < SCREEN_WIDTH; ++column) {
-            pixels[column] = 0xFF000000u | (static_cast<std::uint32_t>(row * 0x010203 + column * 0x030201) & 0xFFFFFF);
-        }
-    }
-    set_falloff(*state.user_light, 1.0);
-    set_colour(*state.user_light, 0xFF0000);
-    rebuild(*state.user_light);
-    rebuild(*state.fixed_light);
-    state.shown_intensity = 255;
-    state.shown_falloff = 1.0;
-    state.shown_fps = 1234;
-}
 
 // The micro benchmarks hold the screen lock for their whole loop, as a frame does while drawing,
 // so the window thread's copies never interleave with them.
@@ -93,6 +75,23 @@ void memcpy_frame(benchmark::State& state) {
     set_frame_bytes(state, 1);
 }
 
+// Writes a light's whole picture with memset: what the rebuild's writing alone costs.
+void memset_picture(benchmark::State& state) {
+    Light light;
+    if (light.is_ready != FLAG_ON) {
+        state.SkipWithError("no picture for the light");
+        return;
+    }
+    Image* picture = light.image.get();
+    const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(image_row(picture, 0), ++value & 0xFF, bytes);
+        benchmark::DoNotOptimize(picture);
+        benchmark::ClobberMemory();
+    }
+}
+
 // Reads every source pixel and reads and writes every destination pixel. The mask is zero, but
 // the compiler cannot know it, so neither the reads nor the stores can be dropped.
 void touch_frame(benchmark::State& state) {
@@ -113,7 +112,7 @@ void touch_frame(benchmark::State& state) {
 // The same, with the source rows as far apart as in a light's picture: the least work of an
 // alpha put of a light, memory access pattern included.
 void touch_light_rows(benchmark::State& state) {
-    const Image* picture = scene->fixed_light->image;
+    const Image* picture = scene->fixed_light->image.get();
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0x9ABCDEF0);
     std::uint32_t mask = 0;
     for (auto _ : state) {
@@ -141,7 +140,7 @@ void copy_background(benchmark::State& state) {
 void alpha_put(benchmark::State& state, const Light& light) {
     ScreenLocked locked;
     for (auto _ : state) {
-        put_image(nullptr, light.x, light.y, light.image, BlitMode::alpha);
+        put_image(nullptr, light.x, light.y, light.image.get(), BlitMode::alpha);
         benchmark::ClobberMemory();
     }
     set_frame_bytes(state, 1);
@@ -160,7 +159,7 @@ void overlay(benchmark::State& state) {
 
 // Each blend kernel this processor runs, over the fixed light's visible part, without put_image.
 void blend_kernel(benchmark::State& state, BlendKernel kernel) {
-    const Image* picture = scene->fixed_light->image;
+    const Image* picture = scene->fixed_light->image.get();
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0xFF808080);
     for (auto _ : state) {
         for (int row = 0; row < SCREEN_HEIGHT; ++row) {
@@ -171,34 +170,29 @@ void blend_kernel(benchmark::State& state, BlendKernel kernel) {
     set_frame_bytes(state, 1);
 }
 
-// The frame's drawing under one lock held throughout: against whole_frame, what taking turns
-// with the window thread costs.
+// The frame's drawing (the demo's own draw_frame) under one lock held throughout: against
+// whole_frame, what taking turns with the window thread costs.
 void frame_drawing_locked(benchmark::State& state) {
     ScreenLocked locked;
     for (auto _ : state) {
-        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
-        draw(*scene->fixed_light);
-        draw(*scene->user_light);
-        draw_overlay(*scene);
+        draw_frame(*scene);
         benchmark::ClobberMemory();
     }
 }
 
-// One pass's drawing exactly as the frame loop does it, lock and unlock included, while the
-// window thread keeps copying the marked lines about every 10 ms.
+// One pass's drawing as the frame loop does it, lock and unlock included, while the window
+// thread keeps copying the marked lines about every 10 ms.
 void whole_frame(benchmark::State& state) {
     for (auto _ : state) {
         lock_screen();
-        put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
-        draw(*scene->fixed_light);
-        draw(*scene->user_light);
-        draw_overlay(*scene);
+        draw_frame(*scene);
         unlock_screen(-1, -1);
     }
 }
 
-template <void (*Rebuild)(Light&)>
-void rebuild_at(benchmark::State& state, RebuildSetting setting) {
+// One rebuild after another of the same light; every one writes every pixel of the picture,
+// whatever it held. A null kernel means rebuild_plain.
+void rebuild_at(benchmark::State& state, RebuildSetting setting, const RebuildKernel* kernel) {
     Light light;
     if (light.is_ready != FLAG_ON) {
         state.SkipWithError("no picture for the light");
@@ -207,7 +201,11 @@ void rebuild_at(benchmark::State& state, RebuildSetting setting) {
     light.intensity = setting.intensity;
     light.falloff = setting.falloff;
     for (auto _ : state) {
-        Rebuild(light);
+        if (kernel != nullptr) {
+            rebuild_with(light, *kernel);
+        } else {
+            rebuild_plain(light);
+        }
         benchmark::DoNotOptimize(light.image);
         benchmark::ClobberMemory();
     }
@@ -308,18 +306,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_bench: cannot open the screen: %s\n", screen_failure_reason().c_str());
         return 1;
     }
+    // ow.bmp is read from the working folder, as the demo does; without it the background is
+    // magenta, which costs the same to copy.
     DemoState state;
-    make_scene(state);
+    start_up(state);
+    state.shown_fps = 1234;  // a frame rate of four digits on the overlay
     scene = &state;
     if (state.user_light->is_ready != FLAG_ON || state.fixed_light->is_ready != FLAG_ON || !state.background) {
         std::fprintf(stderr, "frame_bench: no memory for the scene\n");
         return 1;
     }
-    std::printf("Screen %dx%d, video driver %s, blend kernel %s\n", SCREEN_WIDTH, SCREEN_HEIGHT,
-                screen_info().driver_name.c_str(), chosen_blend_kernel().name);
+    std::printf("Screen %dx%d, video driver %s, blend kernel %s, rebuild kernel %s\n", SCREEN_WIDTH, SCREEN_HEIGHT,
+                screen_info().driver_name.c_str(), chosen_blend_kernel().name, chosen_rebuild_kernel().name);
 
     const auto unit = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("memcpy_frame", memcpy_frame)->Unit(unit);
+    benchmark::RegisterBenchmark("memset_picture", memset_picture)->Unit(unit);
     benchmark::RegisterBenchmark("touch_frame", touch_frame)->Unit(unit);
     benchmark::RegisterBenchmark("touch_light_rows", touch_light_rows)->Unit(unit);
     benchmark::RegisterBenchmark("copy_background", copy_background)->Unit(unit);
@@ -331,12 +333,20 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("frame_drawing_locked", frame_drawing_locked)->Unit(unit);
     benchmark::RegisterBenchmark("whole_frame", whole_frame)->Unit(unit);
+    // rebuild's own kernel, then plain, then every other kernel, one setting after another.
+    const RebuildKernel& chosen = chosen_rebuild_kernel();
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at<rebuild>, setting)
+        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at, setting, &chosen)
             ->Unit(unit);
-        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at<rebuild_plain>,
-                                     setting)
+        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at, setting,
+                                     nullptr)
             ->Unit(unit);
+        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+            if (&kernel == &chosen) continue;
+            benchmark::RegisterBenchmark((std::string("rebuild_kernel/") + kernel.name + "/" + setting.label).c_str(),
+                                         rebuild_at, setting, &kernel)
+                ->Unit(unit);
+        }
     }
 
     CollectingReporter reporter(isatty(STDOUT_FILENO) != 0);
@@ -350,6 +360,11 @@ int main(int argc, char** argv) {
                        sum(memcpy_time, touch_time, touch_time), 1.3});
     figures.push_back({"alpha put, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3});
     figures.push_back({"alpha put, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3});
+    const auto memset_time = median("memset_picture");
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        figures.push_back({std::string("rebuild / memset of its picture at ") + setting.label,
+                           median(std::string("rebuild/") + setting.label), memset_time, 2.0});
+    }
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
                            median(std::string("rebuild/") + setting.label),
@@ -365,13 +380,20 @@ int main(int argc, char** argv) {
                            median(std::string("blend_kernel/") + kernel.name), median("touch_light_rows"),
                            std::nullopt});
     }
+    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+        if (&kernel == &chosen) continue;
+        for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+            figures.push_back({std::string("rebuild kernel ") + kernel.name + " / memset at " + setting.label,
+                               median(std::string("rebuild_kernel/") + kernel.name + "/" + setting.label), memset_time,
+                               std::nullopt});
+        }
+    }
     figures.push_back({"whole frame / its drawing under one held lock", median("whole_frame"),
                        median("frame_drawing_locked"), std::nullopt});
     print_summary(figures);
 
     scene = nullptr;
-    state.user_light.reset();
-    state.fixed_light.reset();
+    shut_down(state);
     state.background.reset();
     close_screen();
     benchmark::Shutdown();

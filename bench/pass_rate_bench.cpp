@@ -1,7 +1,9 @@
-// The pass rate of the real program loop, headless: run_demo on a thread of its own, passes
-// counted in the platform's after_unlock hook over a fixed wall time, in three modes:
+// The pass rate of the real program loop, headless: run_demo on a thread of its own through the
+// tests' runner (tests/support/demo_run), passes counted after each unlock over a fixed wall
+// time, in four modes:
 //   idle                    no key held;
 //   A/Z alternating         A held on one pass, Z on the next, so every pass rebuilds the light;
+//   A and Z held            both held throughout, so every pass rebuilds the light twice;
 //   idle, not presenting    as idle, with the window thread copying but never presenting.
 // Keys go straight into the key table under the screen lock, as the window thread feeds it.
 // Also reports resident memory, and with --soak-seconds N runs idle for N seconds to show
@@ -25,11 +27,11 @@
 #include <thread>
 #include <vector>
 
-#include "demo/demo.h"
 #include "platform/keyboard_state.h"
 #include "platform/screen.h"
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
+#include "tests/support/demo_run.h"
 
 namespace {
 
@@ -44,10 +46,6 @@ struct Key {
 constexpr Key KEY_A{4, 30};
 constexpr Key KEY_Z{29, 44};
 constexpr Key KEY_ESCAPE{41, 1};
-
-struct DemoEnded {
-    int code;
-};
 
 void press(Key key) {
     KeyInput input;
@@ -116,11 +114,13 @@ private:
     std::thread thread_;
 };
 
+enum class Keys { none, alternate_a_z, hold_a_and_z };
+
 struct Plan {
     const char* name;
     double warm_up_seconds;
     double measured_seconds;
-    bool alternate_a_z;
+    Keys keys;
     bool presenting;
     double resident_probe_seconds = -1;  // when ≥ 0: read resident memory this long after the first pass
 };
@@ -141,17 +141,22 @@ Outcome run(const Plan& plan) {
     Outcome outcome;
     set_presenting(plan.presenting);
 
-    // Touched only on the demo's thread, in the hook, until the thread is joined.
-    long passes = 0;
+    // Touched only on the demo's thread, in the hooks, until the run returns.
     Clock::time_point first_pass;
     std::optional<Clock::time_point> measure_start;
     long passes_at_start = 0;
     bool escape_pressed = false;
 
-    PlatformHooks hooks;
-    hooks.after_unlock = [&](const Image&) {
+    DemoRun demo;
+    demo.record_frames = false;
+    demo.after_open = [&] {
+        if (plan.keys != Keys::hold_a_and_z) return;
+        ScreenLockScope locked;
+        press(KEY_A);
+        press(KEY_Z);
+    };
+    demo.after_pass = [&](int passes, const Image&) {
         const Clock::time_point now = Clock::now();
-        ++passes;
         if (passes == 1) first_pass = now;
         if (escape_pressed) return;
         const double since_first = Seconds(now - first_pass).count();
@@ -168,36 +173,27 @@ Outcome run(const Plan& plan) {
             outcome.seconds = Seconds(now - *measure_start).count();
             outcome.resident_at_end_kib = resident_kib();
             ScreenLockScope locked;
+            // Nothing stays held for the next run.
+            release(KEY_A);
+            release(KEY_Z);
             press(KEY_ESCAPE);
             escape_pressed = true;
             return;
         }
         // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
-        if (plan.alternate_a_z) {
+        if (plan.keys == Keys::alternate_a_z) {
             ScreenLockScope locked;
             const bool a_turn = passes % 2 == 1;
             release(a_turn ? KEY_Z : KEY_A);
             press(a_turn ? KEY_A : KEY_Z);
         }
     };
-    hooks.end_process = [](int code) { throw DemoEnded{code}; };
-    set_platform_hooks(hooks);
 
     {
         ResidentSampler sampler;
-        std::thread demo([&] {
-            char name[] = "lightdemo";
-            char* argv[] = {name, nullptr};
-            try {
-                run_demo(1, argv);
-            } catch (const DemoEnded& ended) {
-                outcome.exit_code = ended.code;
-            }
-        });
-        demo.join();
+        outcome.exit_code = demo.run();
         outcome.highest_resident_kib = sampler.highest_kib();
     }
-    set_platform_hooks({});
     set_presenting(true);
     outcome.finished = escape_pressed && outcome.exit_code == 0;
     return outcome;
@@ -275,15 +271,17 @@ int main(int argc, char** argv) {
                 options.warm_up_seconds, options.measured_seconds);
 
     const Plan plans[] = {
-        {"idle", options.warm_up_seconds, options.measured_seconds, false, true},
-        {"A/Z alternating", options.warm_up_seconds, options.measured_seconds, true, true},
-        {"idle, not presenting", options.warm_up_seconds, options.measured_seconds, false, false},
+        {"idle", options.warm_up_seconds, options.measured_seconds, Keys::none, true},
+        {"A/Z alternating", options.warm_up_seconds, options.measured_seconds, Keys::alternate_a_z, true},
+        {"A and Z held", options.warm_up_seconds, options.measured_seconds, Keys::hold_a_and_z, true},
+        {"idle, not presenting", options.warm_up_seconds, options.measured_seconds, Keys::none, false},
     };
     constexpr std::size_t MODES = std::size(plans);
     // Rates drift from run to run by more than the effects measured here, so the modes take
     // turns, round after round, and each ratio compares runs of the same round.
     std::vector<double> rates[MODES];
     std::vector<double> rebuilding_ratios;
+    std::vector<double> both_keys_ratios;
     std::vector<double> presenting_ratios;
     long highest_resident_kib = 0;
     std::printf("\n%-6s %-24s %10s %9s %11s %14s\n", "round", "mode", "passes", "seconds", "passes/s", "top RSS (KiB)");
@@ -303,7 +301,8 @@ int main(int argc, char** argv) {
                         outcome.seconds, round_rates[mode], outcome.highest_resident_kib);
         }
         rebuilding_ratios.push_back(round_rates[1] / round_rates[0]);
-        presenting_ratios.push_back(round_rates[0] / round_rates[2]);
+        both_keys_ratios.push_back(round_rates[2] / round_rates[0]);
+        presenting_ratios.push_back(round_rates[0] / round_rates[3]);
     }
 
     std::printf("\n%-24s %11s %11s %11s\n", "mode", "median /s", "lowest /s", "highest /s");
@@ -313,13 +312,14 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-36s %8s   %-8s  %s\n", "figure (median over rounds)", "ratio", "target", "result");
     print_figure("A/Z alternating / idle", median(rebuilding_ratios), 0.5);
+    print_figure("A and Z held / idle", median(both_keys_ratios), 0.4);
     print_figure("presenting / not presenting", median(presenting_ratios), 0.95);
     std::printf("\nHighest resident memory sampled (/proc/self/statm, every second): %ld KiB\n", highest_resident_kib);
 
     int status = 0;
     if (options.soak_seconds > 0) {
         constexpr double PROBE_SECONDS = 5.0;
-        const Plan soak{"soak", 0, std::max(options.soak_seconds, PROBE_SECONDS + 1), false, true, PROBE_SECONDS};
+        const Plan soak{"soak", 0, std::max(options.soak_seconds, PROBE_SECONDS + 1), Keys::none, true, PROBE_SECONDS};
         const Outcome outcome = run(soak);
         if (!outcome.finished) {
             std::fprintf(stderr, "pass_rate_bench: the demo ended early in the soak (exit code %d)\n", outcome.exit_code);

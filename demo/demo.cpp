@@ -4,7 +4,6 @@
 
 #include "demo/background.h"
 #include "demo/controls.h"
-#include "demo/demo_state.h"
 #include "demo/options.h"
 #include "demo/overlay.h"
 #include "platform/keyboard.h"
@@ -17,6 +16,8 @@ constexpr int SCREEN_WIDTH = 800;
 constexpr int SCREEN_HEIGHT = 600;
 constexpr int SCREEN_DEPTH = 32;
 constexpr char BACKGROUND_FILE[] = "ow.bmp";
+
+}  // namespace
 
 void start_up(DemoState& state) {
     state.user_light.emplace();
@@ -34,18 +35,25 @@ void start_up(DemoState& state) {
     start_frame_rate(state);
 }
 
-void run_pass(DemoState& state) {
-    apply_controls(state);
-    lock_screen();
+void draw_frame(const DemoState& state) {
     put_image(nullptr, 0, 0, state.background.get(), BlitMode::copy);
     draw(*state.fixed_light);
     draw(*state.user_light);
     draw_overlay(state);
+}
+
+void run_pass(DemoState& state) {
+    apply_controls(state);
+    lock_screen();
+    draw_frame(state);
     unlock_screen(-1, -1);
     count_frame(state);
 }
 
-}  // namespace
+void shut_down(DemoState& state) {
+    destroy(*state.fixed_light);
+    destroy(*state.user_light);
+}
 
 void run_demo(int argc, char** argv) {
     handle_command_line(argc, argv);
@@ -60,7 +68,6 @@ void run_demo(int argc, char** argv) {
         run_pass(state);
     } while (key_down(keys::ESCAPE) == 0);
 
-    state.fixed_light.reset();
-    state.user_light.reset();
+    shut_down(state);
     end_program(0);
 }

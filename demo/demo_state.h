@@ -9,7 +9,8 @@
 
 struct DemoState {
     OwnedImage background;  // 800 × 600, never changed after start-up
-    // Held in place; optional only so that the exit can destroy them in its own order.
+    // Held in place; optional only so that start-up constructs them in its own order, once the
+    // screen is open. The exit destroys them (destroy) in its order, fixed light first.
     std::optional<Light> user_light;   // the light the controls change
     std::optional<Light> fixed_light;  // white, never changed after start-up
 

@@ -41,8 +41,7 @@ Light::Light() {
     colour = 0xFFFFFF;
     intensity = 255;
     falloff = 0.5;
-    const auto side = static_cast<int>(nearest(needed_side(intensity, falloff)));
-    image = create_image(side, side);
+    image.reset(create_image(LIGHT_SIDE, LIGHT_SIDE));
     x = 0;
     y = 0;
     const ScreenInfo screen = screen_info();
@@ -54,13 +53,12 @@ Light::Light() {
     is_ready = image != nullptr ? FLAG_ON : FLAG_OFF;
 }
 
-Light::~Light() {
-    colour = 0;
-    intensity = 0;
-    destroy_image(image);
-    image = nullptr;
-    is_on = FLAG_OFF;
-    is_ready = FLAG_OFF;
+void destroy(Light& light) {
+    light.colour = 0;
+    light.intensity = 0;
+    light.image.reset();
+    light.is_on = FLAG_OFF;
+    light.is_ready = FLAG_OFF;
 }
 
 void rebuild_plain(Light& light) {
@@ -70,7 +68,7 @@ void rebuild_plain(Light& light) {
     const std::int64_t centre_x = nearest(width / 2.0L);
     const std::int64_t centre_y = nearest(height / 2.0L);
     for (int row = 0; row < height; ++row) {
-        std::uint32_t* pixels = image_row(light.image, row);
+        std::uint32_t* pixels = image_row(light.image.get(), row);
         const std::int64_t dy = row - centre_y;
         for (int column = 0; column < width; ++column) {
             const std::int64_t dx = column - centre_x;
@@ -86,7 +84,7 @@ void draw(const Light& light) {
     const std::int64_t image_height = light.image->height;
     if (light.x <= light.view_width && light.y <= light.view_height && light.x >= -image_width &&
         light.y >= -image_height) {
-        put_image(light.target, light.x, light.y, light.image, BlitMode::alpha);
+        put_image(light.target, light.x, light.y, light.image.get(), BlitMode::alpha);
     }
 }
 

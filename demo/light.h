@@ -6,6 +6,10 @@
 // Open a 32-bit screen before constructing a Light, and rebuild (directly or through a setter
 // that changes a value) before the first draw. Every operation but construction and
 // destruction does nothing unless the Light is ready; getters then give 0.
+//
+// destroy ends a Light's use while the object lives on: it releases the picture and leaves the
+// Light not ready, so afterwards the getters give 0, draw puts nothing and the setters change
+// nothing. The C++ destructor releases only what destroy has not.
 
 #include <cstdint>
 
@@ -15,6 +19,7 @@ inline constexpr std::uint8_t FLAG_ON = 255;
 inline constexpr std::uint8_t FLAG_OFF = 0;
 // The picture's side; no accepted setting needs a larger one.
 inline constexpr double LIGHT_SIDE_LIMIT = 1024.0;
+inline constexpr int LIGHT_SIDE = static_cast<int>(LIGHT_SIDE_LIMIT);
 
 struct Light {
     std::uint32_t colour = 0;  // 0x00RRGGBB
@@ -22,7 +27,7 @@ struct Light {
     double falloff = 0.0;  // alpha lost per pixel of distance from the centre
     std::uint8_t is_on = FLAG_OFF;
     std::uint8_t is_ready = FLAG_OFF;  // FLAG_ON once constructed with a picture
-    Image* image = nullptr;  // owned
+    OwnedImage image;  // LIGHT_SIDE × LIGHT_SIDE; null once destroyed
     std::int32_t x = 0;  // column of the picture's left edge on the target
     std::int32_t y = 0;  // row of the picture's top edge on the target
     Image* target = nullptr;  // null: the screen
@@ -32,11 +37,13 @@ struct Light {
     // White, intensity 255, falloff 0.5, on, at (0, 0), with a 1024 × 1024 picture not yet
     // computed. Without a picture (no screen, no memory) the Light is not ready.
     Light();
-    // Releases the picture and leaves the Light not ready.
-    ~Light();
     Light(const Light&) = delete;
     Light& operator=(const Light&) = delete;
 };
+
+// Releases the picture and leaves the Light not ready, with colour, intensity and the on flag 0.
+// It tests nothing first, so destroying again changes nothing more.
+void destroy(Light& light);
 
 // Recomputes every pixel of the picture from colour, intensity and falloff.
 void rebuild(Light& light);

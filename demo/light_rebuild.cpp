@@ -1,131 +1,254 @@
-// The fast rebuild of a Light's picture, bit for bit equal to rebuild_plain.
-//
-// A pixel's alpha depends only on s = dx² + dy², and never rises as s grows: the square root
-// and the product are correctly rounded, so monotonic, and so is rounding to an integer. The
-// picture therefore has at most 256 alpha levels, each starting at a threshold of s, and a
-// handful of exact evaluations per level find the thresholds. A table from s to level then
-// gives every pixel without a branch; rows are built from the centre outwards and mirrored left
-// to right and top to bottom.
+// The fast rebuild: the ring of each quadrant row, the portable kernels and the choice of kernel.
+
+#include "demo/light_rebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
 #include <vector>
-
-#include "demo/light.h"
 
 namespace {
 
-// The smallest s in [0, limit] whose distance nearest(√s × f) reaches `distance`, or limit
-// when none below it does.
-std::int64_t threshold(std::int64_t distance, double falloff, std::int64_t limit) {
-    auto distance_at = [&](std::int64_t s) { return light_distance(falloff, s); };
-    if (distance <= 0) return 0;
-    // Start where √s × f is a half below `distance`, then step to the exact boundary; the guess
-    // is off by a step or two at most.
-    const double root = (static_cast<double>(distance) - 0.5) / falloff;
-    const double guess = std::ceil(root * root);
-    std::int64_t s = guess >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(std::max(guess, 0.0));
-    while (s > 0 && distance_at(s - 1) >= distance) --s;
-    while (s < limit && distance_at(s) < distance) ++s;
-    return s;
+// The smallest r ≥ 0 with r² ≥ value.
+std::int64_t ceil_sqrt(std::int64_t value) {
+    if (value <= 0) return 0;
+    auto root = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(value))));
+    while (root > 0 && (root - 1) * (root - 1) >= value) --root;
+    while (root * root < value) ++root;
+    return root;
 }
 
-// The picture's geometry and levels.
-struct PictureRows {
-    Image* image;
-    std::int64_t width;
-    std::int64_t centre_x;
-    std::int64_t centre_y;
-    std::int64_t reach_x;
-    std::int64_t glow_end;  // the first s outside the glow
-    const std::uint8_t* level_of;  // level of every s below glow_end
-    const std::uint32_t* level_word;  // pixel word of every level
-    std::uint32_t dark;  // the pixel word outside the glow
-
-    std::uint32_t* row(std::int64_t r) const { return image_row(image, static_cast<int>(r)); }
-
-    // Builds the row at vertical distance dy from the centre, writing each pixel of the glow to
-    // both sides of the centre column at once.
-    void build(std::int64_t dy, std::uint32_t* pixels) const {
-        std::int64_t dx = 0;
-        for (std::int64_t s = dy * dy; dx <= reach_x && s < glow_end; s += 2 * dx + 1, ++dx) {
-            const std::uint32_t word = level_word[level_of[static_cast<std::size_t>(s)]];
-            if (centre_x + dx < width) pixels[centre_x + dx] = word;
-            if (dx <= centre_x) pixels[centre_x - dx] = word;
-        }
-        if (centre_x + dx < width) std::fill(pixels + centre_x + dx, pixels + width, dark);
-        if (dx <= centre_x) std::fill(pixels, pixels + centre_x - dx + 1, dark);
-    }
+struct KernelTable {
+    std::array<RebuildKernel, 4> kernels{};
+    std::size_t count = 0;
 };
 
-// Rows centre_y + first to centre_y + end − 1.
-void build_lower_rows(const PictureRows& picture, std::int64_t first, std::int64_t end) {
-    for (std::int64_t k = first; k < end; ++k) picture.build(k, picture.row(picture.centre_y + k));
+const KernelTable& kernel_table() {
+    static const KernelTable table = [] {
+        KernelTable found;
+        found.kernels[found.count++] = {"portable", alpha_span_portable, expand_row_portable, transpose_block_portable};
+#if defined(__x86_64__)
+        found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2, transpose_block_sse2};
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2, transpose_block_sse2};
+        }
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
+            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, transpose_block_sse2};
+        }
+#endif
+        return found;
+    }();
+    return table;
 }
 
-// Rows first to end − 1, above the centre. A row equals its twin as far below the centre, which
-// is copied, unless it lies wholly outside the glow, where filling is cheaper than copying.
-void build_upper_rows(const PictureRows& picture, std::int64_t first, std::int64_t end) {
-    const std::int64_t height = picture.image->height;
-    for (std::int64_t row = first; row < end; ++row) {
-        const std::int64_t dy = picture.centre_y - row;
-        const std::int64_t twin = picture.centre_y + dy;
-        if (twin < height && dy * dy < picture.glow_end) {
-            std::memcpy(picture.row(row), picture.row(twin), static_cast<std::size_t>(picture.width) * 4);
-        } else {
-            picture.build(dy, picture.row(row));
-        }
-    }
+// For rules outside the kernels' bounds: light_alpha at every pixel.
+void alpha_span_exact(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
+    for (std::int32_t dx = begin; dx < end; ++dx) alpha[dx] = exact_alpha(rule, dy, dx);
 }
 
 }  // namespace
 
-void rebuild(Light& light) {
+std::span<const RebuildKernel> runnable_rebuild_kernels() {
+    const KernelTable& table = kernel_table();
+    return {table.kernels.data(), table.count};
+}
+
+const RebuildKernel& chosen_rebuild_kernel() { return runnable_rebuild_kernels().back(); }
+
+bool uses_fast_kernels(std::uint32_t intensity, double falloff) {
+    return falloff >= 0x1p-16 && falloff <= 0x1p16 && intensity <= (1u << 20);
+}
+
+std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx) {
+    const std::int64_t squared = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
+    return static_cast<std::uint8_t>(light_alpha(rule.intensity, rule.falloff, squared));
+}
+
+namespace {
+
+// On the centre's row s = dx², so √s = dx exactly and dx × falloff, 11 significant bits by 53,
+// is exact in the extended arithmetic of light_alpha; at falloff 0.5 every odd dx is then an
+// exact tie. The rounding is found here from the exact product, as the sum of two doubles got
+// without a fused multiply (Veltkamp's split and Knuth's two-sum), which every processor does
+// exactly. Only for rules with uses_fast_kernels true.
+std::uint8_t axis_alpha(const AlphaRule& rule, std::int32_t dx) {
+    const double column = dx;
+    const double split = 134217729.0 * rule.falloff;  // (2^27 + 1) × falloff
+    const double high = split - (split - rule.falloff);
+    const double low = rule.falloff - high;
+    const double high_part = column * high;  // both exact: at most 11 + 27 significant bits
+    const double low_part = column * low;
+    const double product = high_part + low_part;
+    const double high_share = product - low_part;
+    const double error = (high_part - high_share) + (low_part - (product - high_share));  // product + error is exact
+    const double rounded = std::nearbyint(product);  // a tie of product itself goes to the even side
+    const double away = product - rounded;
+    double distance = rounded;
+    // Only at a half can the error move the rounding: past the half, or back from it.
+    if (std::fabs(away) == 0.5 && error != 0 && (error > 0) == (away > 0)) distance += away > 0 ? 1.0 : -1.0;
+    return static_cast<std::uint8_t>(std::clamp(static_cast<double>(rule.intensity) - distance, 0.0, 255.0));
+}
+
+}  // namespace
+
+void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,
+                 std::uint8_t* alpha) {
+    for (int entry = 0; entry < count; ++entry) {
+        unsigned lanes = unsure[entry].lanes;
+        while (lanes != 0) {
+            const std::int32_t dx = unsure[entry].dx + __builtin_ctz(lanes);
+            lanes &= lanes - 1;
+            if (dx >= end) continue;
+            if (dx < dy) {
+                alpha[dx] = rule.earlier_rows[static_cast<std::size_t>(dx) * rule.row_pitch + dy];
+            } else {
+                alpha[dx] = dy == 0 ? axis_alpha(rule, dx) : exact_alpha(rule, dy, dx);
+            }
+        }
+    }
+}
+
+// In double precision √s and the product are each correctly rounded, so the distance is off by
+// a relative 2^-51 at most, far inside the guard of 2^-40.
+void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
+                         std::uint8_t* alpha) {
+    constexpr double GUARD = 0x1p-40;
+    const double dy_squared = static_cast<double>(dy) * dy;
+    const double intensity = rule.intensity;
+    for (std::int32_t dx = begin; dx < end; ++dx) {
+        const double distance = std::sqrt(dy_squared + static_cast<double>(dx) * dx) * rule.falloff;
+        const double low = std::nearbyint(distance * (1 - GUARD));
+        const double high = std::nearbyint(distance * (1 + GUARD));
+        alpha[dx] = low == high ? static_cast<std::uint8_t>(std::clamp(intensity - high, 0.0, 255.0))
+                                : exact_alpha(rule, dy, dx);
+    }
+}
+
+void transpose_block_portable(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch) {
+    for (std::int32_t i = 0; i < 16; ++i) {
+        for (std::int32_t j = 0; j < 16; ++j) to[j * pitch + i] = from[i * pitch + j];
+    }
+}
+
+void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                         std::uint32_t colour) {
+    for (std::int32_t column = 0; column < centre_x; ++column) {
+        pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
+    }
+    for (std::int32_t column = centre_x; column < width; ++column) {
+        pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+    }
+}
+
+void rebuild(Light& light) { rebuild_with(light, chosen_rebuild_kernel()); }
+
+void rebuild_with(Light& light, const RebuildKernel& kernel) {
     if (light.is_ready != FLAG_ON) return;
-    const auto width = static_cast<std::int64_t>(light.image->width);
-    const auto height = static_cast<std::int64_t>(light.image->height);
-    const std::int64_t centre_x = nearest(width / 2.0L);
-    const std::int64_t centre_y = nearest(height / 2.0L);
-    const std::int64_t reach_x = std::max(centre_x, width - 1 - centre_x);
-    const std::int64_t reach_y = std::max(centre_y, height - 1 - centre_y);
-    const std::int64_t past_every_pixel = reach_x * reach_x + reach_y * reach_y + 1;
+    Image* image = light.image.get();
+    // The picture is made LIGHT_SIDE square and never replaced; the buffer below relies on it.
+    if (image->width != static_cast<std::uint32_t>(LIGHT_SIDE) || image->height != static_cast<std::uint32_t>(LIGHT_SIDE)) {
+        rebuild_plain(light);
+        return;
+    }
+    constexpr std::int32_t width = LIGHT_SIDE;
+    constexpr std::int32_t height = LIGHT_SIDE;
+    const auto centre_x = static_cast<std::int32_t>(nearest(width / 2.0L));
+    const auto centre_y = static_cast<std::int32_t>(nearest(height / 2.0L));
+    const std::int32_t reach_x = std::max(centre_x, width - 1 - centre_x);
+    const std::int32_t reach_y = std::max(centre_y, height - 1 - centre_y);
+    const std::int64_t past_every_pixel = std::int64_t{reach_x} * reach_x + std::int64_t{reach_y} * reach_y + 1;
 
-    // Level m holds the distances first_distance + m; below first_distance alpha is capped at
-    // 255, and the last level, distance ≥ intensity, has alpha 0.
     const std::uint32_t intensity = light.intensity;
-    const std::int64_t first_distance = intensity > 255 ? intensity - 255 : 0;
-    const int last_level = static_cast<int>(intensity - first_distance);
-    std::vector<std::int64_t> level_start(static_cast<std::size_t>(last_level) + 1);
-    std::vector<std::uint32_t> level_word(static_cast<std::size_t>(last_level) + 1);
-    for (int m = 0; m <= last_level; ++m) {
-        level_start[m] = m == 0 ? 0 : threshold(first_distance + m, light.falloff, past_every_pixel);
-        const std::uint32_t alpha = m == last_level ? 0 : std::min<std::uint32_t>(intensity - static_cast<std::uint32_t>(first_distance + m), 255);
-        level_word[m] = alpha << 24 | light.colour;
-    }
-    // Every s from the centre out to where the glow ends, with its level. At most 256 levels
-    // fit a byte each, and the table (half a megabyte at most) stays in the cache.
-    const std::int64_t glow_end = level_start[last_level];
-    static thread_local std::vector<std::uint8_t> level_of;
-    level_of.resize(static_cast<std::size_t>(glow_end));
-    for (int m = 0; m < last_level; ++m) {
-        std::fill(level_of.begin() + level_start[m], level_of.begin() + level_start[m + 1], static_cast<std::uint8_t>(m));
+    const double falloff = light.falloff;
+    AlphaRule rule{intensity, falloff, static_cast<float>(falloff), nullptr, 0};
+    const bool fast = uses_fast_kernels(intensity, falloff);
+    const AlphaSpanFunction alpha_span = fast ? kernel.alpha_span : alpha_span_exact;
+
+    // The ring: below ring_start every distance rounds to at most `capped` (alpha min(I, 255)),
+    // from ring_end on to at least the intensity (alpha 0). The bounds keep a relative margin of
+    // 2^-40 from the exact boundaries, far more than the double arithmetic here can miss by.
+    std::int64_t ring_start = 0;
+    std::int64_t ring_end = past_every_pixel;
+    std::uint8_t capped_alpha = 0;
+    if (fast) {
+        const double capped = intensity > 255 ? intensity - 255.0 : 0.0;
+        capped_alpha = static_cast<std::uint8_t>(std::min<std::uint32_t>(intensity, 255));
+        const double inner = (capped + 0.5) / falloff;
+        const double outer = (intensity - 0.5) / falloff;
+        const double limit = static_cast<double>(past_every_pixel);
+        ring_start = static_cast<std::int64_t>(std::floor(std::min(inner * inner * (1 - 0x1p-40), limit)));
+        ring_end = intensity == 0 ? 0
+                                  : static_cast<std::int64_t>(std::ceil(std::min(outer * outer * (1 + 0x1p-40), limit))) + 1;
+        ring_end = std::min(ring_end, past_every_pixel);
+        ring_start = std::min(ring_start, ring_end);
     }
 
-    const PictureRows picture{
-        .image = light.image,
-        .width = width,
-        .centre_x = centre_x,
-        .centre_y = centre_y,
-        .reach_x = reach_x,
-        .glow_end = glow_end,
-        .level_of = level_of.data(),
-        .level_word = level_word.data(),
-        .dark = level_word[last_level],
-    };
-    // The rows below the centre first, as the rows above copy them. (Sharing the rows out
-    // between threads was tried: the table and the rows then travel between the cores' caches,
-    // and it came out slower.)
-    build_lower_rows(picture, 0, height - picture.centre_y);
-    build_upper_rows(picture, 0, picture.centre_y);
+    // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
+    constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
+    static_assert(ROW_PITCH % 64 == 0);
+    static thread_local std::vector<std::uint8_t> rows;
+    rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
+    std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
+    rule.earlier_rows = first_row;
+    rule.row_pitch = ROW_PITCH;
+    // Row dy is computed from dx = its block's first row on; below that, once the block's rows
+    // are all done, the 16 × 16 blocks of the rows above are transposed in.
+    static_assert(LIGHT_SIDE / 2 % 16 == 0);
+    const bool octant = reach_x == reach_y;
+    for (std::int32_t block = 0; block <= reach_y; block += 16) {
+        const std::int32_t block_end = std::min(block + 16, reach_y + 1);
+        // Left of the block, only the ring's columns differ from the fills: from the lowest
+        // ring_begin of the block's rows to the highest end.
+        std::int32_t left_from = block;
+        std::int32_t left_to = 0;
+        for (std::int32_t dy = block; dy < block_end; ++dy) {
+            std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
+            const std::int64_t dy_squared = std::int64_t{dy} * dy;
+            const auto ring_begin = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_start - dy_squared), reach_x + 1));
+            const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_end - dy_squared), reach_x + 1));
+            const std::int32_t begin = octant ? std::min(std::max(ring_begin, block), end) : ring_begin;
+            std::fill(alpha, alpha + std::min(ring_begin, end), capped_alpha);
+            if (begin < end) {
+                alpha_span(rule, dy, begin, end, alpha);
+                if (dy == 0 && begin == 0) alpha[0] = exact_alpha(rule, 0, 0);
+            }
+            std::fill(alpha + end, alpha + reach_x + 1, std::uint8_t{0});
+            if (ring_begin < end) {
+                left_from = std::min(left_from, ring_begin);
+                left_to = std::max(left_to, std::min(end, block));
+            }
+        }
+        if (!octant || left_from >= left_to) continue;
+        if (block_end - block < 16) {
+            // The last block, of fewer than 16 rows: column by column.
+            for (std::int32_t dy = block; dy < block_end; ++dy) {
+                std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
+                for (std::int32_t dx = left_from; dx < left_to; ++dx) {
+                    alpha[dx] = first_row[static_cast<std::size_t>(dx) * ROW_PITCH + dy];
+                }
+            }
+            continue;
+        }
+        std::uint8_t* const block_rows = first_row + static_cast<std::size_t>(block) * ROW_PITCH;
+        for (std::int32_t above = left_from / 16 * 16; above < left_to; above += 16) {
+            kernel.transpose_block(first_row + static_cast<std::size_t>(above) * ROW_PITCH + block, block_rows + above,
+                                   ROW_PITCH);
+        }
+    }
+    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
+    constexpr std::int32_t PREFETCH_ROWS = 2;
+    const std::uint32_t colour = light.colour;
+    auto dy_of = [&](std::int32_t row) { return row < centre_y ? centre_y - row : row - centre_y; };
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::int32_t dy = dy_of(row);
+        // The alphas of a row ahead, brought close while this one is written.
+        if (row + PREFETCH_ROWS < height) {
+            const std::uint8_t* const ahead = first_row + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
+            for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
+        }
+        kernel.expand_row(image_row(image, row), first_row + static_cast<std::size_t>(dy) * ROW_PITCH, width, centre_x,
+                          colour);
+    }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "demo/light.h"
+#include "demo/light_rebuild.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
 
@@ -16,7 +18,7 @@ protected:
     void TearDown() override { close_screen(); }
 };
 
-std::uint32_t alpha_at(const Light& light, int column, int row) { return image_row(light.image, row)[column] >> 24; }
+std::uint32_t alpha_at(const Light& light, int column, int row) { return image_row(light.image.get(), row)[column] >> 24; }
 
 TEST_F(LightTest, ConstructionSettingsAndWorkedPixels) {
     Light light;
@@ -29,7 +31,7 @@ TEST_F(LightTest, ConstructionSettingsAndWorkedPixels) {
     EXPECT_EQ(light.image->height, 1024u);
     EXPECT_EQ(light.view_width, 800);
     EXPECT_EQ(light.view_height, 600);
-    EXPECT_EQ(image_row(light.image, 512)[512], MASK_COLOUR) << "the constructor does not build the picture";
+    EXPECT_EQ(image_row(light.image.get(), 512)[512], MASK_COLOUR) << "the constructor does not build the picture";
 
     rebuild(light);
     const struct {
@@ -41,7 +43,7 @@ TEST_F(LightTest, ConstructionSettingsAndWorkedPixels) {
         {1022, 512, 0x00FFFFFF}, {0, 0, 0x00FFFFFF}, {512, 515, 0xFDFFFFFF}, {509, 512, 0xFDFFFFFF},
     };
     for (const auto& pixel : worked) {
-        EXPECT_EQ(image_row(light.image, pixel.row)[pixel.column], pixel.word) << pixel.column << "," << pixel.row;
+        EXPECT_EQ(image_row(light.image.get(), pixel.row)[pixel.column], pixel.word) << pixel.column << "," << pixel.row;
     }
 }
 
@@ -49,7 +51,7 @@ TEST_F(LightTest, UserLightStartAndBrightCore) {
     Light light;
     set_falloff(light, 1.0);
     set_colour(light, 0xFF0000);
-    EXPECT_EQ(image_row(light.image, 512)[612], 155u << 24 | 0xFF0000);
+    EXPECT_EQ(image_row(light.image.get(), 512)[612], 155u << 24 | 0xFF0000);
     EXPECT_EQ(alpha_at(light, 512 + 255, 512), 0u);
     EXPECT_EQ(alpha_at(light, 512 + 254, 512), 1u);
 
@@ -100,16 +102,16 @@ TEST_F(LightTest, SettersRebuildOnlyOnARealChange) {
     rebuild(light);
     set_colour(light, 0xAB123456);
     EXPECT_EQ(get_colour(light), 0x123456u) << "the top eight bits are cleared";
-    EXPECT_EQ(image_row(light.image, 512)[512], 0xFF123456u);
+    EXPECT_EQ(image_row(light.image.get(), 512)[512], 0xFF123456u);
 
     // A rebuild would overwrite this marker; an equal setting must leave it.
-    image_row(light.image, 0)[0] = 0x12345678;
+    image_row(light.image.get(), 0)[0] = 0x12345678;
     set_colour(light, 0xFF123456);
     set_intensity(light, 255);
     set_falloff(light, 0.5);
     set_x(light, 40);
     set_y(light, -7);
-    EXPECT_EQ(image_row(light.image, 0)[0], 0x12345678u);
+    EXPECT_EQ(image_row(light.image.get(), 0)[0], 0x12345678u);
     EXPECT_EQ(get_x(light), 40);
     EXPECT_EQ(get_y(light), -7);
 }
@@ -140,7 +142,7 @@ TEST_F(LightTest, OnOffAndDrawingBounds) {
     // Far up and left only the picture's bottom-right corner reaches the target.
     auto corner_drawn = [&](int x, int y) {
         for (int row = 0; row < 1700; ++row) std::fill_n(image_row(target, row), 2100, 0xFF000000);
-        image_row(light.image, 1023)[1023] = 0xFF0000FF;
+        image_row(light.image.get(), 1023)[1023] = 0xFF0000FF;
         set_x(light, x);
         set_y(light, y);
         draw(light);
@@ -167,32 +169,40 @@ TEST_F(LightTest, OnOffAndDrawingBounds) {
 
 TEST_F(LightTest, DestroyedLightDoesNothing) {
     Image* target = allocate_image(64, 64);
-    alignas(Light) unsigned char storage[sizeof(Light)];
-    Light* light = new (storage) Light;
-    rebuild(*light);
-    light->target = target;
-    light->~Light();
+    ASSERT_NE(target, nullptr);
+    Light light;
+    rebuild(light);
+    light.target = target;
+    destroy(light);
 
-    EXPECT_EQ(light->is_ready, 0);
-    EXPECT_EQ(light->image, nullptr);
-    EXPECT_EQ(get_intensity(*light), 0u);
-    EXPECT_EQ(get_colour(*light), 0u);
-    EXPECT_EQ(get_x(*light), 0);
-    EXPECT_EQ(get_y(*light), 0);
-    EXPECT_EQ(get_falloff(*light), 0.0);
-    set_intensity(*light, 100);
-    set_falloff(*light, 1.0);
-    set_colour(*light, 0x123456);
-    set_x(*light, 5);
-    toggle(*light);
-    EXPECT_EQ(light->intensity, 0u);
-    EXPECT_EQ(light->falloff, 0.5) << "the destructor leaves falloff; setters must not change it";
-    EXPECT_EQ(light->colour, 0u);
-    EXPECT_EQ(light->x, 0);
-    EXPECT_EQ(light->is_on, 0);
-    draw(*light);
-    rebuild(*light);
+    EXPECT_EQ(light.is_ready, 0);
+    EXPECT_EQ(light.image, nullptr) << "the picture is released";
+    EXPECT_EQ(get_intensity(light), 0u);
+    EXPECT_EQ(get_colour(light), 0u);
+    EXPECT_EQ(get_x(light), 0);
+    EXPECT_EQ(get_y(light), 0);
+    EXPECT_EQ(get_falloff(light), 0.0);
+    set_intensity(light, 100);
+    set_falloff(light, 1.0);
+    set_colour(light, 0x123456);
+    set_x(light, 5);
+    set_y(light, 5);
+    toggle(light);
+    turn_on(light);
+    EXPECT_EQ(light.intensity, 0u);
+    EXPECT_EQ(light.falloff, 0.5) << "destroy leaves falloff; setters must not change it";
+    EXPECT_EQ(light.colour, 0u);
+    EXPECT_EQ(light.x, 0);
+    EXPECT_EQ(light.y, 0);
+    EXPECT_EQ(light.is_on, 0);
+    draw(light);
+    rebuild(light);
+    rebuild_plain(light);
     EXPECT_EQ(image_row(target, 32)[32], MASK_COLOUR) << "draw puts nothing";
+
+    destroy(light);
+    EXPECT_EQ(light.is_ready, 0) << "a second destroy changes nothing";
+    EXPECT_EQ(light.image, nullptr);
     destroy_image(target);
 }
 
@@ -206,9 +216,10 @@ TEST(LightWithoutScreen, IsNotReadyAndDoesNothing) {
     EXPECT_EQ(get_falloff(light), 0.0);
 }
 
-// The fast rebuild must give the plain per-pixel picture bit for bit, including settings where
-// plain double arithmetic would round some distances differently.
-TEST_F(LightTest, FastRebuildEqualsPlainComputation) {
+// Every rebuild kernel this processor runs must give the plain per-pixel picture bit for bit,
+// including settings where single or double arithmetic alone would round some distances
+// differently, and settings the setters never accept (built through light_alpha throughout).
+TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
     const struct {
         std::uint32_t intensity;
         double falloff;
@@ -217,25 +228,37 @@ TEST_F(LightTest, FastRebuildEqualsPlainComputation) {
         {255, 0.5, 0xFFFFFF},    {255, 1.0, 0xFF0000}, {255, 0.7000000000000001, 0x00FF00}, {100, 0.3, 0x0000FF},
         {505, 1.0, 0x123456},    {511, 1.0, 0xFFFFFF}, {5, 1.0, 0xFF00FF},                  {0, 1.0, 0x00FFFF},
         {255, 5.9, 0xFFFF00},    {3000, 5.99, 0x000000}, {1, 0.1000000000000001, 0x808080},  {255, 0.5000000000000001, 0x0F0F0F},
+        {256, 0.5, 0xABCDEF},    {255, 0.6, 0x010203},   {355, 0.7, 0x102030},               {1, 5.999999999999999, 0xFFFFFF},
+        {100000, 0.001, 0x445566}, {7, std::nan(""), 0x778899}, {9, -1.0, 0x112233},        {0xFFFFFFFF, 1.0, 0x223344},
     };
-    Light fast;
+    ASSERT_FALSE(runnable_rebuild_kernels().empty());
+    EXPECT_STREQ(runnable_rebuild_kernels().front().name, "portable");
     Light plain;
+    Light fast;
     for (const auto& setting : settings) {
         for (Light* light : {&fast, &plain}) {
             light->intensity = setting.intensity;
             light->falloff = setting.falloff;
             light->colour = setting.colour;
         }
-        rebuild(fast);
         rebuild_plain(plain);
-        int differing = 0;
-        for (int row = 0; row < 1024; ++row) {
-            for (int column = 0; column < 1024; ++column) {
-                differing += image_row(fast.image, row)[column] != image_row(plain.image, row)[column];
+        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+            // A picture the last rebuild did not write: rebuild must write every pixel.
+            for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
+            rebuild_with(fast, kernel);
+            int differing = 0;
+            for (int row = 0; row < 1024; ++row) {
+                differing += !std::equal(image_row(fast.image.get(), row), image_row(fast.image.get(), row) + 1024,
+                                         image_row(plain.image.get(), row));
             }
+            EXPECT_EQ(differing, 0) << kernel.name << ": rows differing at intensity " << setting.intensity
+                                    << ", falloff " << setting.falloff;
         }
-        EXPECT_EQ(differing, 0) << "intensity " << setting.intensity << ", falloff " << setting.falloff;
     }
+    rebuild(fast);
+    EXPECT_TRUE(std::equal(image_row(fast.image.get(), 0), image_row(fast.image.get(), 0) + 1024,
+                           image_row(plain.image.get(), 0)))
+        << "rebuild uses a kernel of the list";
 }
 
 }  // namespace

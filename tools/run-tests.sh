@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project in every configuration it is checked in and runs its tests:
-# debug (g++), release (clang++), ASan+UBSan (g++) on every test, TSan (clang++) on the tests of
-# the window thread, the lock, the keyboard and the demo, the web build (emscripten) in headless
-# Chromium and under node, and the BMP and blit fuzzers.
+# debug (g++), release (clang++ and g++), ASan+UBSan (g++) on every test, TSan (clang++) on the
+# tests of the window thread, the lock, the keyboard and the demo, the web build (emscripten) in
+# headless Chromium and under node, and the BMP and blit fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -24,6 +24,11 @@ ctest --test-dir build/debug -j"$jobs"
 
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_BENCH=ON
 ctest --test-dir build/release -j"$jobs"
+
+# g++ drops more than clang does when optimising, undefined behaviour included, so the whole
+# suite runs on its optimised build too; no benchmarks, to keep the run short.
+configure_and_build release-gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+ctest --test-dir build/release-gcc -j"$jobs"
 
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DLIGHTDEMO_SANITIZE=address
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \

@@ -30,12 +30,12 @@ int DemoRun::run() {
     };
     hooks.after_unlock = [this](const Image& frame) {
         ++passes;
-        last_frame = pixels_of(frame);
+        if (record_frames) last_frame = pixels_of(frame);
         if (after_pass) after_pass(passes, frame);
     };
     hooks.end_process = [](int code) { throw DemoEnded{code}; };
     set_platform_hooks(hooks);
-    keep_window_contents(true);
+    keep_window_contents(record_frames);
 
     int exit_code = -1;
     std::thread demo([&] {

@@ -1,10 +1,13 @@
 #pragma once
-// Runs the real demo headless on a thread of its own, pass by pass under a test's control.
+// Runs the real demo headless on a thread of its own, pass by pass under a caller's control: the
+// one headless runner of the tests, the soak and the pass-rate benchmark.
 //
-// The demo's start-up, frame loop and exit run unchanged; the platform's hooks call back into the
-// test after the window opens and after every pass's unlock_screen (on the demo's thread, with the
-// screen unlocked, so the test can push events and wait for the window thread there), and turn
-// the end of the process into a return of the exit code.
+// The demo's start-up, frame loop and exit (run_demo) run unchanged; the platform's hooks call
+// back into the caller after the window opens and after every pass's unlock_screen (on the demo's
+// thread, with the screen unlocked, so the caller can push events and wait for the window thread
+// there), and turn the end of the process into a return of the exit code.
+//
+// Only the demo and the platform are needed, so benchmarks build this file without the tests.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,9 @@ struct DemoRun {
     std::function<void()> after_open;
     // Called after pass `pass` (1 for the first) with the frame it drew.
     std::function<void(int pass, const Image& frame)> after_pass;
+    // Keep a copy of every pass's frame in last_frame, and of every present's window contents
+    // (window_contents). Benchmarks turn it off, as the copies cost more than a pass.
+    bool record_frames = true;
 
     // Runs the demo to its end and gives its exit code.
     int run();
