@@ -60,7 +60,7 @@ std::vector<std::string> light_picture_lines(bool fast) {
         }
         std::uint64_t digest = 0xcbf29ce484222325;
         for (int row = 0; row < static_cast<int>(light.image->height); ++row) {
-            const std::uint32_t* pixels = image_row(light.image, row);
+            const std::uint32_t* pixels = image_row(light.image.get(), row);
             for (int column = 0; column < static_cast<int>(light.image->width); ++column) {
                 for (int shift = 0; shift < 32; shift += 8) {
                     digest ^= (pixels[column] >> shift) & 0xFF;
