@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -106,13 +105,12 @@ std::uint32_t mask_byte(std::uint32_t mask) {
 }
 
 // Checks 32-bit bit-field masks and notes in `layout` where each channel comes from; a reason
-// when they are not whole distinct bytes.
-std::string read_masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::optional<std::uint32_t> alpha,
-                       Layout& layout) {
+// when they are not whole distinct bytes. An alpha mask of 0, or none in the file, leaves alpha to the byte the colour masks leave free.
+std::string read_masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha, Layout& layout) {
     const struct {
         const char* name;
         std::uint32_t mask;
-    } masks[] = {{"alpha", alpha.value_or(0)}, {"red", red}, {"green", green}, {"blue", blue}};
+    } masks[] = {{"alpha", alpha}, {"red", red}, {"green", green}, {"blue", blue}};
     std::array<std::uint32_t, 4> bytes = {4, 4, 4, 4};
     bool taken[5] = {};
     for (std::size_t channel = 0; channel < 4; ++channel) {
@@ -220,8 +218,7 @@ BmpResult read_headers(std::span<const std::uint8_t> file, Layout& layout) {
     }
     if (unsupported_depth) return refused(BMP_UNSUPPORTED_DEPTH, std::to_string(bits) + "-bit pixels are not supported");
     if (bit_fields) {
-        const std::optional<std::uint32_t> alpha =
-            alpha_mask ? std::optional<std::uint32_t>(read_u32(file, ALPHA_MASK_AT)) : std::nullopt;
+        const std::uint32_t alpha = alpha_mask ? read_u32(file, ALPHA_MASK_AT) : 0;
         std::string reason =
             read_masks(read_u32(file, RED_MASK_AT), read_u32(file, GREEN_MASK_AT), read_u32(file, BLUE_MASK_AT), alpha, layout);
         if (!reason.empty()) return bad_file(std::move(reason));
