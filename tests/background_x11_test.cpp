@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tests/support/x11_session.h"
 
 extern char** environ;
@@ -103,25 +103,16 @@ Finished run_until_escape(X11Session& x, const std::string& directory) {
 
 class BackgroundInX11 : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("lightdemo_background_x11_" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
 
-    fs::path dir_;
+    TempFolder folder_{"lightdemo_background_x11_"};
 };
 
 TEST_F(BackgroundInX11, GoodPicturePrintsNothing) {
     ASSERT_TRUE(fs::exists(LIGHTDEMO_BINARY_DIR "/ow.bmp")) << "the build makes ow.bmp";
-    fs::copy_file(LIGHTDEMO_BINARY_DIR "/ow.bmp", dir_ / "ow.bmp");
+    fs::copy_file(LIGHTDEMO_BINARY_DIR "/ow.bmp", folder_.path() / "ow.bmp");
     X11Session x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const Finished run = run_until_escape(x, dir_.string());
+    const Finished run = run_until_escape(x, folder_.path().string());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
 }
@@ -129,7 +120,7 @@ TEST_F(BackgroundInX11, GoodPicturePrintsNothing) {
 TEST_F(BackgroundInX11, MissingPictureIsNamedOnOneLine) {
     X11Session x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const Finished run = run_until_escape(x, dir_.string());
+    const Finished run = run_until_escape(x, folder_.path().string());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "lightdemo: ow.bmp: no such file; the background stays magenta\n");
 }
@@ -142,11 +133,11 @@ TEST_F(BackgroundInX11, CutPictureSaysWhereItEnds) {
     const std::size_t pixels_at = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
     ASSERT_EQ(bytes.size(), pixels_at + 2400 * 600) << "800 × 600 at 24 bits";
     bytes.resize(pixels_at + 2400 * 169 + 5);
-    std::ofstream(dir_ / "ow.bmp", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder_.path() / "ow.bmp", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     X11Session x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const Finished run = run_until_escape(x, dir_.string());
+    const Finished run = run_until_escape(x, folder_.path().string());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err,
               "lightdemo: ow.bmp: the file ends inside row 170 of 600; rows read are shown, the rest stays magenta\n");

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/image.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -266,19 +266,13 @@ TEST(DecodeBmp, ReadsTheBitFieldBmpImageMagickWrites) { expect_editor_picture(IM
 
 // The same with the ImageMagick installed here, whatever its version writes for the picture.
 TEST(DecodeBmp, ReadsWhatTheInstalledImageMagickWrites) {
-    std::random_device random;
-    const fs::path dir = fs::temp_directory_path() / ("lightdemo_imagemagick_" + std::to_string(random()));
-    fs::create_directories(dir);
-    {
-        std::ofstream raw(dir / "picture.rgba", std::ios::binary);
-        raw.write(reinterpret_cast<const char*>(EDITOR_PICTURE_RGBA), sizeof EDITOR_PICTURE_RGBA);
-    }
+    const TempFolder folder("lightdemo_imagemagick_");
+    folder.write("picture.rgba", std::vector<std::uint8_t>(std::begin(EDITOR_PICTURE_RGBA), std::end(EDITOR_PICTURE_RGBA)));
+    const fs::path dir = folder.path();
     const std::string command = "cd '" + dir.string() + "' && convert -size 4x3 -depth 8 rgba:picture.rgba picture.bmp >/dev/null 2>&1";
     const bool made = std::system(command.c_str()) == 0 && fs::exists(dir / "picture.bmp");
     std::ifstream in(dir / "picture.bmp", std::ios::binary);
     const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     if (!made || file.size() < 2 || file[0] != 'B' || file[1] != 'M') GTEST_SKIP() << "ImageMagick's convert is not installed";
     expect_editor_picture(file);
 }
@@ -536,31 +530,17 @@ TEST(DecodeBmp, BadFilesGiveTheirCodeAndKeepOnlyCompleteRows) {
 // Files on disk, in a directory of their own that is removed afterwards.
 class LoadBmp : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("lightdemo_bmp_test_" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path path = dir_ / name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) { return folder_.write(name, bytes); }
     static Text name(const std::string& path) { return Text::owning(path); }
 
-    fs::path dir_;
+    TempFolder folder_{"lightdemo_bmp_test_"};
 };
 
 TEST_F(LoadBmp, ReadsARelativeNameFromTheWorkingDirectory) {
     const Picture picture = make_picture(24, 5, 3);
     write("picture.bmp", build_bmp(picture.fields));
     const fs::path previous = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(folder_.path());
     ImagePtr image = make_image(6, 4);
     const std::vector<std::uint8_t> before = block_of(image.get());
     const int code = load_bmp(literal_text("picture.bmp", 11), image.get());
@@ -579,9 +559,9 @@ TEST_F(LoadBmp, NamesThatDoNotOpenTouchNothing) {
         Text file_name;
         const char* reason;
     } names[] = {
-        {name((dir_ / "missing.bmp").string()), "no such file"},
-        {name((dir_ / "good.bmp" / "inside").string()), "no such file"},
-        {name(dir_.string()), "a directory, not a file"},
+        {name((folder_.path() / "missing.bmp").string()), "no such file"},
+        {name((folder_.path() / "good.bmp" / "inside").string()), "no such file"},
+        {name(folder_.path().string()), "a directory, not a file"},
         {Text(), "no file name"},
         // Up to the NUL this names a good file, which must not be what is read.
         {name(good + std::string("\0.txt", 5)), "the file name holds a NUL byte"},

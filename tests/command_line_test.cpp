@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/bmp.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/demo_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -80,28 +80,14 @@ TEST(CommandLine, AnyOtherArgumentIsNamedOnOneLineWithTheUsage) {
 // The demo's line for pictures on disk, read as the demo reads them.
 class BackgroundMessage : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("lightdemo_background_test_" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string write(const std::vector<std::uint8_t>& bytes) {
-        const fs::path path = dir_ / "ow.bmp";
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
+    std::string write(const std::vector<std::uint8_t>& bytes) { return folder_.write("ow.bmp", bytes); }
     // The line for the file at `path`, shown as ow.bmp.
     std::string message_for(const std::string& path) {
         OwnedImage image(allocate_image(800, 600));
         return background_message("lightdemo", "ow.bmp", load_bmp_with_reason(Text::owning(path), image.get()));
     }
 
-    fs::path dir_;
+    TempFolder folder_{"lightdemo_background_test_"};
 };
 
 // A 24-bit 800 × 600 picture, bottom-up: 2400 bytes a row, its rows from byte 54.
@@ -114,7 +100,7 @@ std::vector<std::uint8_t> full_picture() {
 }
 
 TEST_F(BackgroundMessage, MissingCutUnsupportedAndGoodFiles) {
-    EXPECT_EQ(message_for((dir_ / "ow.bmp").string()), "lightdemo: ow.bmp: no such file; the background stays magenta");
+    EXPECT_EQ(message_for((folder_.path() / "ow.bmp").string()), "lightdemo: ow.bmp: no such file; the background stays magenta");
 
     std::vector<std::uint8_t> file = full_picture();
     EXPECT_EQ(message_for(write(file)), "");
