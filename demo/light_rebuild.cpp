@@ -68,13 +68,13 @@ std::uint8_t exact_alpha(const AlphaRule& rule, std::int32_t dy, std::int32_t dx
 
 namespace {
 
-// On the centre's row s = dx², so √s = dx exactly and dx × falloff, 11 significant bits by 53,
-// is exact in the extended arithmetic of light_alpha; at falloff 0.5 every odd dx is then an
-// exact tie. The rounding is found here from the exact product, as the sum of two doubles got
-// without a fused multiply (Veltkamp's split and Knuth's two-sum), which every processor does
-// exactly. Only for rules with uses_fast_kernels true.
-std::uint8_t axis_alpha(const AlphaRule& rule, std::int32_t dx) {
-    const double column = dx;
+// Where s is a square, as everywhere on the centre's row, √s is a whole number below 2^11 and
+// √s × falloff, 11 significant bits by 53, is exact in the extended arithmetic of light_alpha;
+// at falloff 0.5 every odd root is then an exact tie. The rounding is found here from the exact
+// product, as the sum of two doubles got without a fused multiply (Veltkamp's split and Knuth's
+// two-sum), which every processor does exactly. Only for rules with uses_fast_kernels true.
+std::uint8_t whole_root_alpha(const AlphaRule& rule, std::int32_t root) {
+    const double column = root;
     const double split = 134217729.0 * rule.falloff;  // (2^27 + 1) × falloff
     const double high = split - (split - rule.falloff);
     const double low = rule.falloff - high;
@@ -83,7 +83,10 @@ std::uint8_t axis_alpha(const AlphaRule& rule, std::int32_t dx) {
     const double product = high_part + low_part;
     const double high_share = product - low_part;
     const double error = (high_part - high_share) + (low_part - (product - high_share));  // product + error is exact
-    const double rounded = std::nearbyint(product);  // a tie of product itself goes to the even side
+    // 0 ≤ product < 2^51, so adding 2^52 rounds it to a whole number, a tie to the even side,
+    // as nearbyint does, without a call into the library.
+    constexpr double WHOLE = 0x1p52;
+    const double rounded = (product + WHOLE) - WHOLE;
     const double away = product - rounded;
     double distance = rounded;
     // Only at a half can the error move the rounding: past the half, or back from it.
@@ -104,7 +107,11 @@ void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const
             if (dx < dy) {
                 alpha[dx] = rule.earlier_rows[static_cast<std::size_t>(dx) * rule.row_pitch + dy];
             } else {
-                alpha[dx] = dy == 0 ? axis_alpha(rule, dx) : exact_alpha(rule, dy, dx);
+                // Squares are common here: every exact tie at falloff 0.5 lies on one. Their roots
+                // come out of the double square root exact.
+                const std::int64_t squared = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
+                const auto root = static_cast<std::int32_t>(std::sqrt(static_cast<double>(squared)));
+                alpha[dx] = std::int64_t{root} * root == squared ? whole_root_alpha(rule, root) : exact_alpha(rule, dy, dx);
             }
         }
     }

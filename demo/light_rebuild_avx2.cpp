@@ -50,22 +50,38 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     mend_unsure(rule, dy, end, unsure, count, alpha);
 }
 
+// Sixteen alphas a load, broadcast to both 16-byte lanes; a shuffle per eight pixels puts each
+// alpha in the top byte of its word (mirrored left of the centre).
 void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                      std::uint32_t colour) {
     const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
-    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    auto expand = [&](const std::uint8_t* from) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-        return _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 24), colours);
+    // An index byte with its top bit set gives 0, which the colour then fills.
+    auto order = [](int first, int step) {
+        std::int32_t lanes[8];
+        for (int m = 0; m < 8; ++m) lanes[m] = static_cast<std::int32_t>(static_cast<std::uint32_t>(first + step * m) << 24 | 0x808080);
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+    };
+    const __m256i first_eight = order(0, 1);
+    const __m256i second_eight = order(8, 1);
+    const __m256i mirrored_first = order(15, -1);
+    const __m256i mirrored_second = order(7, -1);
+    auto store = [&](std::int32_t column, __m256i bytes, __m256i index) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), _mm256_or_si256(_mm256_shuffle_epi8(bytes, index), colours));
+    };
+    auto load = [](const std::uint8_t* from) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     };
     std::int32_t column = 0;
-    for (; column + 8 <= centre_x; column += 8) {
-        const __m256i words = _mm256_permutevar8x32_epi32(expand(alpha + (centre_x - column - 7)), reverse);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), words);
+    for (; column + 16 <= centre_x; column += 16) {
+        const __m256i bytes = load(alpha + (centre_x - column - 15));
+        store(column, bytes, mirrored_first);
+        store(column + 8, bytes, mirrored_second);
     }
     for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
-    for (; column + 8 <= width; column += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), expand(alpha + (column - centre_x)));
+    for (; column + 16 <= width; column += 16) {
+        const __m256i bytes = load(alpha + (column - centre_x));
+        store(column, bytes, first_eight);
+        store(column + 8, bytes, second_eight);
     }
     for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
 }
