@@ -9,7 +9,7 @@
 // change is computed; inside it alpha is capped, outside it 0. Since alpha(dx, dy) = alpha(dy, dx),
 // only the part dx ≥ dy is computed, rounded down to blocks of 16 rows, and the rest is taken from
 // the rows above by transposing 16 × 16 blocks. The stores go out in one stream;
-// the widest kernel loads alphas 64 at a time, for four 64-byte stores.
+// the widest kernel turns 16 alphas into one 64-byte store with one load and one shuffle.
 //
 // A kernel's distance is √s × falloff in single or double precision with its error bounded; a
 // pixel whose distance lies so near a rounding boundary that the error could cross it is
