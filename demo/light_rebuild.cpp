@@ -18,6 +18,23 @@ std::int64_t ceil_sqrt(std::int64_t value) {
     return root;
 }
 
+// min(ceil_sqrt(bound − dy²), limit) for dy rising from 0: the edge only moves inwards, so all
+// the rows together take as many steps as it starts out from the centre.
+class RingEdge {
+public:
+    RingEdge(std::int64_t bound, std::int32_t limit)
+        : bound_(bound), column_(static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(bound), limit))) {}
+
+    std::int32_t at(std::int64_t dy_squared) {
+        while (column_ > 0 && std::int64_t{column_ - 1} * (column_ - 1) + dy_squared >= bound_) --column_;
+        return column_;
+    }
+
+private:
+    std::int64_t bound_;
+    std::int32_t column_;
+};
+
 struct KernelTable {
     std::array<RebuildKernel, 4> kernels{};
     std::size_t count = 0;
@@ -35,7 +52,7 @@ const KernelTable& kernel_table() {
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
-            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, transpose_block_sse2};
+            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, transpose_block_avx512};
         }
 #endif
         return found;
@@ -204,6 +221,8 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
     // are all done, the 16 × 16 blocks of the rows above are transposed in.
     static_assert(LIGHT_SIDE / 2 % 16 == 0);
     const bool octant = reach_x == reach_y;
+    RingEdge ring_begin_edge(ring_start, reach_x + 1);
+    RingEdge ring_end_edge(ring_end, reach_x + 1);
     for (std::int32_t block = 0; block <= reach_y; block += 16) {
         const std::int32_t block_end = std::min(block + 16, reach_y + 1);
         // Left of the block, only the ring's columns differ from the fills: from the lowest
@@ -213,8 +232,8 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         for (std::int32_t dy = block; dy < block_end; ++dy) {
             std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
             const std::int64_t dy_squared = std::int64_t{dy} * dy;
-            const auto ring_begin = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_start - dy_squared), reach_x + 1));
-            const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(ring_end - dy_squared), reach_x + 1));
+            const std::int32_t ring_begin = ring_begin_edge.at(dy_squared);
+            const std::int32_t end = ring_end_edge.at(dy_squared);
             const std::int32_t begin = octant ? std::min(std::max(ring_begin, block), end) : ring_begin;
             std::fill(alpha, alpha + std::min(ring_begin, end), capped_alpha);
             if (begin < end) {

@@ -104,4 +104,5 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
                        std::uint8_t* alpha);
 void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                        std::uint32_t colour);
+void transpose_block_avx512(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 #endif

@@ -7,13 +7,20 @@
 // of r, t and the two products and δf the falloff's own, each 2^-24 at most: a relative
 // 4.5 × 2^-24 + 2^-27.4 < 2^-21 in all, inside SINGLE_GUARD's 2^-19. s itself is a whole number
 // below 2^24, exact in single precision, and so are the steps that carry it along the row.
+//
+// d × (1 ∓ 2^-19) are rounded to whole numbers by one fused multiply-add each with 1.5 × 2^23:
+// the exact sum is rounded once at that binade's unit of 1, ties to even as the conversions do,
+// for any d below 2^22, and every d in the ring is below the intensity, 2^20 at most. The word
+// of the sum is then the magic's word plus the whole number, so the alpha comes from it by one
+// integer subtraction.
 
 #if defined(__x86_64__)
 
-// GCC 12.2's own AVX-512 headers trip -Wmaybe-uninitialized on their placeholder "undefined"
-// vectors (GCC bug 105593); the warning says nothing about this file.
+// GCC 12.2's own AVX-512 headers trip -W(maybe-)uninitialized on their placeholder "undefined"
+// vectors (GCC bug 105593); the warnings say nothing about this file.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -29,9 +36,12 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
     const __m512 step_growth = _mm512_set1_ps(512.0f);
     const __m512 half_falloff = _mm512_set1_ps(rule.falloff_single * 0.5f);
     const __m512 three = _mm512_set1_ps(3.0f);
-    // A power of two, so the margin d × guard is exact.
-    const __m512 guard = _mm512_set1_ps(SINGLE_GUARD);
-    const __m512i intensity = _mm512_set1_epi32(static_cast<int>(rule.intensity));
+    const __m512 below = _mm512_set1_ps(1.0f - SINGLE_GUARD);
+    const __m512 above = _mm512_set1_ps(1.0f + SINGLE_GUARD);
+    constexpr float ROUNDER = 12582912.0f;  // 1.5 × 2^23
+    constexpr std::int32_t ROUNDER_WORD = 0x4B400000;
+    const __m512 rounder = _mm512_set1_ps(ROUNDER);
+    const __m512i level_base = _mm512_set1_epi32(ROUNDER_WORD + static_cast<std::int32_t>(rule.intensity));
     // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
     UnsureLanes unsure[MAX_UNSURE_VECTORS];
     int count = 0;
@@ -40,12 +50,12 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
         const __m512 root = _mm512_mul_ps(squared, estimate);
         const __m512 newton = _mm512_fnmadd_ps(root, estimate, three);
         const __m512 distance = _mm512_mul_ps(_mm512_mul_ps(root, half_falloff), newton);
-        const __m512 margin = _mm512_mul_ps(distance, guard);
-        const __m512i low = _mm512_cvtps_epi32(_mm512_sub_ps(distance, margin));
-        const __m512i high = _mm512_cvtps_epi32(_mm512_add_ps(distance, margin));
-        const __m512i level = _mm512_max_epi32(_mm512_sub_epi32(intensity, high), _mm512_setzero_si512());
+        const __m512 low = _mm512_fmadd_ps(distance, below, rounder);
+        const __m512 high = _mm512_fmadd_ps(distance, above, rounder);
+        const __m512i level = _mm512_max_epi32(_mm512_sub_epi32(level_base, _mm512_castps_si512(high)), _mm512_setzero_si512());
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm512_cvtusepi32_epi8(level));
-        const unsigned lanes = _mm512_cmpneq_epi32_mask(low, high);
+        // Unordered counts as unsure: s = 0 gives no distance.
+        const unsigned lanes = _mm512_cmp_ps_mask(low, high, _CMP_NEQ_UQ);
         unsure[count] = {dx, lanes};
         count += lanes != 0;
         squared = _mm512_add_ps(squared, step);
@@ -75,6 +85,46 @@ void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::in
     for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
     for (; column + 16 <= width; column += 16) store(column, alpha + (column - centre_x), forward);
     for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+}
+
+// Four rows a register, a 128-bit lane each. The 16 × 16 block is then 4 × 4 blocks of 4 × 4
+// bytes, each a dword of a row: a dword permutation gathers each small block into a lane, a byte
+// shuffle transposes it there, the lanes are transposed across the four registers, and a second
+// dword permutation puts each output row's four dwords together. 20 operations where SSE2 takes 64.
+void transpose_block_avx512(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch) {
+    auto row = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * pitch)); };
+    __m512i block[4];
+    for (int q = 0; q < 4; ++q) {
+        __m512i rows = _mm512_castsi128_si512(row(4 * q));
+        rows = _mm512_inserti32x4(rows, row(4 * q + 1), 1);
+        rows = _mm512_inserti32x4(rows, row(4 * q + 2), 2);
+        block[q] = _mm512_inserti32x4(rows, row(4 * q + 3), 3);
+    }
+    // dword 4l + c (row l, columns 4c to 4c + 3) to dword 4c + l.
+    const __m512i lanes_by_column = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    // Within a lane, byte 4r + c to byte 4c + r.
+    const __m512i small_transpose = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    for (__m512i& rows : block) rows = _mm512_shuffle_epi8(_mm512_permutexvar_epi32(lanes_by_column, rows), small_transpose);
+    // Lane c of register q now holds output rows 4c to 4c + 3 over input rows 4q to 4q + 3.
+    const __m512i low01 = _mm512_shuffle_i64x2(block[0], block[1], 0x44);   // lanes 0, 1 of 0, then of 1
+    const __m512i high01 = _mm512_shuffle_i64x2(block[0], block[1], 0xEE);  // lanes 2, 3
+    const __m512i low23 = _mm512_shuffle_i64x2(block[2], block[3], 0x44);
+    const __m512i high23 = _mm512_shuffle_i64x2(block[2], block[3], 0xEE);
+    const __m512i by_column[4] = {
+        _mm512_shuffle_i64x2(low01, low23, 0x88),    // lane 0 of registers 0, 1, 2, 3
+        _mm512_shuffle_i64x2(low01, low23, 0xDD),    // lane 1
+        _mm512_shuffle_i64x2(high01, high23, 0x88),  // lane 2
+        _mm512_shuffle_i64x2(high01, high23, 0xDD),  // lane 3
+    };
+    for (int c = 0; c < 4; ++c) {
+        // Lane q, dword r of by_column[c] is output row 4c + r over input rows 4q to 4q + 3.
+        const __m512i rows = _mm512_permutexvar_epi32(lanes_by_column, by_column[c]);
+        std::uint8_t* const out = to + 4 * c * pitch;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_castsi512_si128(rows));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm512_extracti32x4_epi32(rows, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * pitch), _mm512_extracti32x4_epi32(rows, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * pitch), _mm512_extracti32x4_epi32(rows, 3));
+    }
 }
 
 #endif

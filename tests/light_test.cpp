@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
@@ -230,6 +231,9 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
         {255, 5.9, 0xFFFF00},    {3000, 5.99, 0x000000}, {1, 0.1000000000000001, 0x808080},  {255, 0.5000000000000001, 0x0F0F0F},
         {256, 0.5, 0xABCDEF},    {255, 0.6, 0x010203},   {355, 0.7, 0x102030},               {1, 5.999999999999999, 0xFFFFFF},
         {100000, 0.001, 0x445566}, {7, std::nan(""), 0x778899}, {9, -1.0, 0x112233},        {0xFFFFFFFF, 1.0, 0x223344},
+        // The largest distances the kernels take: a thin ring near the picture's corner, and the
+        // widest falloff, where every pixel past the ring is far beyond the intensity.
+        {1u << 20, 1747.6, 0x556677}, {1u << 20, 0x1p16, 0x667788},
     };
     ASSERT_FALSE(runnable_rebuild_kernels().empty());
     EXPECT_STREQ(runnable_rebuild_kernels().front().name, "portable");
@@ -262,3 +266,22 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
 }
 
 }  // namespace
+
+TEST(RebuildKernels, TransposeEveryBlockExactlyAndNothingElse) {
+    constexpr std::int32_t PITCH = 576;
+    std::vector<std::uint8_t> from(16 * PITCH);
+    for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::uint8_t>(i * 7 + i / PITCH * 13);
+    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+        std::vector<std::uint8_t> to(16 * PITCH, 0xA5);
+        // Away from the start, so a store before the block would show.
+        kernel.transpose_block(from.data() + 3, to.data() + 5, PITCH);
+        for (std::int32_t row = 0; row < 16; ++row) {
+            for (std::int32_t column = 0; column < PITCH; ++column) {
+                const bool inside = column >= 5 && column < 21;
+                const std::uint8_t expected = inside ? from[static_cast<std::size_t>(column - 5) * PITCH + 3 + row] : 0xA5;
+                ASSERT_EQ(to[static_cast<std::size_t>(row) * PITCH + column], expected)
+                    << kernel.name << " at row " << row << ", column " << column;
+            }
+        }
+    }
+}
