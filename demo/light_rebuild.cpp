@@ -90,31 +90,43 @@ namespace {
 // at falloff 0.5 every odd root is then an exact tie. The rounding is found here from the exact
 // product, as the sum of two doubles got without a fused multiply (Veltkamp's split and Knuth's
 // two-sum), which every processor does exactly. Only for rules with uses_fast_kernels true.
-std::uint8_t whole_root_alpha(const AlphaRule& rule, std::int32_t root) {
-    const double column = root;
-    const double split = 134217729.0 * rule.falloff;  // (2^27 + 1) × falloff
-    const double high = split - (split - rule.falloff);
-    const double low = rule.falloff - high;
-    const double high_part = column * high;  // both exact: at most 11 + 27 significant bits
-    const double low_part = column * low;
-    const double product = high_part + low_part;
-    const double high_share = product - low_part;
-    const double error = (high_part - high_share) + (low_part - (product - high_share));  // product + error is exact
-    // 0 ≤ product < 2^51, so adding 2^52 rounds it to a whole number, a tie to the even side,
-    // as nearbyint does, without a call into the library.
-    constexpr double WHOLE = 0x1p52;
-    const double rounded = (product + WHOLE) - WHOLE;
-    const double away = product - rounded;
-    double distance = rounded;
-    // Only at a half can the error move the rounding: past the half, or back from it.
-    if (std::fabs(away) == 0.5 && error != 0 && (error > 0) == (away > 0)) distance += away > 0 ? 1.0 : -1.0;
-    return static_cast<std::uint8_t>(std::clamp(static_cast<double>(rule.intensity) - distance, 0.0, 255.0));
-}
+class WholeRootAlpha {
+public:
+    explicit WholeRootAlpha(const AlphaRule& rule) : intensity_(rule.intensity) {
+        const double split = 134217729.0 * rule.falloff;  // (2^27 + 1) × falloff
+        high_ = split - (split - rule.falloff);
+        low_ = rule.falloff - high_;
+    }
+
+    std::uint8_t operator()(std::int32_t root) const {
+        const double column = root;
+        const double high_part = column * high_;  // both exact: at most 11 + 27 significant bits
+        const double low_part = column * low_;
+        const double product = high_part + low_part;
+        const double high_share = product - low_part;
+        const double error = (high_part - high_share) + (low_part - (product - high_share));  // product + error is exact
+        // 0 ≤ product < 2^51, so adding 2^52 rounds it to a whole number, a tie to the even side,
+        // as nearbyint does, without a call into the library.
+        constexpr double WHOLE = 0x1p52;
+        const double rounded = (product + WHOLE) - WHOLE;
+        const double away = product - rounded;
+        double distance = rounded;
+        // Only at a half can the error move the rounding: past the half, or back from it.
+        if (std::fabs(away) == 0.5 && error != 0 && (error > 0) == (away > 0)) distance += away > 0 ? 1.0 : -1.0;
+        return static_cast<std::uint8_t>(std::clamp(intensity_ - distance, 0.0, 255.0));
+    }
+
+private:
+    double intensity_;
+    double high_;  // the falloff's top 26 bits
+    double low_;   // and the rest
+};
 
 }  // namespace
 
 void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,
                  std::uint8_t* alpha) {
+    const WholeRootAlpha whole_root_alpha(rule);
     for (int entry = 0; entry < count; ++entry) {
         unsigned lanes = unsure[entry].lanes;
         while (lanes != 0) {
@@ -127,8 +139,8 @@ void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const
                 // Squares are common here: every exact tie at falloff 0.5 lies on one. Their roots
                 // come out of the double square root exact.
                 const std::int64_t squared = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
-                const auto root = static_cast<std::int32_t>(std::sqrt(static_cast<double>(squared)));
-                alpha[dx] = std::int64_t{root} * root == squared ? whole_root_alpha(rule, root) : exact_alpha(rule, dy, dx);
+                const auto root = dy == 0 ? dx : static_cast<std::int32_t>(std::sqrt(static_cast<double>(squared)));
+                alpha[dx] = std::int64_t{root} * root == squared ? whole_root_alpha(root) : exact_alpha(rule, dy, dx);
             }
         }
     }
@@ -221,6 +233,7 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
     // are all done, the 16 × 16 blocks of the rows above are transposed in.
     static_assert(LIGHT_SIDE / 2 % 16 == 0);
     const bool octant = reach_x == reach_y;
+    constexpr std::int32_t ROW_PREFETCH_ROWS = 2;
     RingEdge ring_begin_edge(ring_start, reach_x + 1);
     RingEdge ring_end_edge(ring_end, reach_x + 1);
     for (std::int32_t block = 0; block <= reach_y; block += 16) {
@@ -231,6 +244,12 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         std::int32_t left_to = 0;
         for (std::int32_t dy = block; dy < block_end; ++dy) {
             std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
+            // The rows were last written a whole picture ago, which has pushed them out to the
+            // shared cache: they are fetched for writing two rows ahead, while the arithmetic runs.
+            if (dy + ROW_PREFETCH_ROWS <= reach_y) {
+                std::uint8_t* const ahead = alpha + ROW_PREFETCH_ROWS * ROW_PITCH;
+                for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset, 1);
+            }
             const std::int64_t dy_squared = std::int64_t{dy} * dy;
             const std::int32_t ring_begin = ring_begin_edge.at(dy_squared);
             const std::int32_t end = ring_end_edge.at(dy_squared);
