@@ -278,6 +278,11 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         }
         std::uint8_t* const block_rows = first_row + static_cast<std::size_t>(block) * ROW_PITCH;
         for (std::int32_t above = left_from / 16 * 16; above < left_to; above += 16) {
+            // The next block's rows were written blocks ago; their lines are brought close now.
+            if (above + 16 < left_to) {
+                const std::uint8_t* const next = first_row + static_cast<std::size_t>(above + 16) * ROW_PITCH + block;
+                for (std::int32_t i = 0; i < 16; ++i) __builtin_prefetch(next + i * ROW_PITCH);
+            }
             kernel.transpose_block(first_row + static_cast<std::size_t>(above) * ROW_PITCH + block, block_rows + above,
                                    ROW_PITCH);
         }
