@@ -1,5 +1,7 @@
-// The rebuild's kernels for AVX2: eight pixels a vector, with the same arithmetic as the SSE2
+// The rebuild's kernels for AVX2: eight pixels a vector, with the same distance as the SSE2
 // ones: fl(fl(√s) × fl(falloff)) in single precision, off by a relative 3 × 2^-24 at most.
+// d × (1 ∓ 2^-19) are rounded to whole numbers as the AVX-512 kernel does, by one fused
+// multiply-add each with 1.5 × 2^23, and the alpha comes from the word of the upper one.
 
 #if defined(__x86_64__)
 
@@ -14,13 +16,19 @@ struct Eight {
     int unsure;     // bit j for lane j
 };
 
-Eight eight_alphas(__m256 squared, __m256 falloff, __m256i intensity) {
+constexpr float ROUNDER = 12582912.0f;  // 1.5 × 2^23
+constexpr std::int32_t ROUNDER_WORD = 0x4B400000;
+
+// level_base is the rounder's word plus the intensity.
+Eight eight_alphas(__m256 squared, __m256 falloff, __m256i level_base) {
     const __m256 distance = _mm256_mul_ps(_mm256_sqrt_ps(squared), falloff);
-    const __m256i low = _mm256_cvtps_epi32(_mm256_mul_ps(distance, _mm256_set1_ps(1 - SINGLE_GUARD)));
-    const __m256i high = _mm256_cvtps_epi32(_mm256_mul_ps(distance, _mm256_set1_ps(1 + SINGLE_GUARD)));
-    const int same = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, high)));
-    const __m256i alpha = _mm256_max_epi32(_mm256_sub_epi32(intensity, high), _mm256_setzero_si256());
-    return {alpha, ~same & 0xFF};
+    const __m256 rounder = _mm256_set1_ps(ROUNDER);
+    const __m256 low = _mm256_fmadd_ps(distance, _mm256_set1_ps(1 - SINGLE_GUARD), rounder);
+    const __m256 high = _mm256_fmadd_ps(distance, _mm256_set1_ps(1 + SINGLE_GUARD), rounder);
+    // Unordered counts as unsure: s = 0 gives no distance.
+    const int unsure = _mm256_movemask_ps(_mm256_cmp_ps(low, high, _CMP_NEQ_UQ));
+    const __m256i alpha = _mm256_max_epi32(_mm256_sub_epi32(level_base, _mm256_castps_si256(high)), _mm256_setzero_si256());
+    return {alpha, unsure};
 }
 
 }  // namespace
@@ -28,7 +36,7 @@ Eight eight_alphas(__m256 squared, __m256 falloff, __m256i intensity) {
 void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
     const __m256 dy_squared = _mm256_set1_ps(static_cast<float>(dy) * static_cast<float>(dy));
     const __m256 falloff = _mm256_set1_ps(rule.falloff_single);
-    const __m256i intensity = _mm256_set1_epi32(static_cast<int>(rule.intensity));
+    const __m256i level_base = _mm256_set1_epi32(ROUNDER_WORD + static_cast<std::int32_t>(rule.intensity));
     const __m256 eight = _mm256_set1_ps(8.0f);
     // packs and packus work within 128-bit halves; this puts the sixteen bytes back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -38,8 +46,8 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         const __m256 first_column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(dx)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256 second_column = _mm256_add_ps(first_column, eight);
-        const Eight first = eight_alphas(_mm256_fmadd_ps(first_column, first_column, dy_squared), falloff, intensity);
-        const Eight second = eight_alphas(_mm256_fmadd_ps(second_column, second_column, dy_squared), falloff, intensity);
+        const Eight first = eight_alphas(_mm256_fmadd_ps(first_column, first_column, dy_squared), falloff, level_base);
+        const Eight second = eight_alphas(_mm256_fmadd_ps(second_column, second_column, dy_squared), falloff, level_base);
         const __m256i words = _mm256_packs_epi32(first.alpha, second.alpha);
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm256_castsi256_si128(bytes));
