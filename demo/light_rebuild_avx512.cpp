@@ -81,8 +81,11 @@ void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::in
         _mm512_storeu_si512(pixels + column, _mm512_mask_shuffle_epi8(colours, ALPHA_BYTES, bytes, order));
     };
     std::int32_t column = 0;
+    // Unrolled, the loops spend fewer instructions than stores on their own upkeep.
+#pragma GCC unroll 4
     for (; column + 16 <= centre_x; column += 16) store(column, alpha + (centre_x - column - 15), mirrored);
     for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
+#pragma GCC unroll 4
     for (; column + 16 <= width; column += 16) store(column, alpha + (column - centre_x), forward);
     for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
 }
