@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -281,6 +282,30 @@ TEST(RebuildKernels, TransposeEveryBlockExactlyAndNothingElse) {
                 const std::uint8_t expected = inside ? from[static_cast<std::size_t>(column - 5) * PITCH + 3 + row] : 0xA5;
                 ASSERT_EQ(to[static_cast<std::size_t>(row) * PITCH + column], expected)
                     << kernel.name << " at row " << row << ", column " << column;
+            }
+        }
+    }
+}
+
+TEST(RebuildKernels, ExpandEveryRowShape) {
+    constexpr std::uint32_t COLOUR = 0xC0FFEE;
+    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+        for (const std::int32_t width : {1, 2, 15, 16, 17, 31, 32, 33, 48, 63, 100, 1024}) {
+            for (const std::int32_t centre_x : {0, 1, 15, 16, 17, width / 2, (width + 1) / 2, width - 17, width - 16, width - 1}) {
+                if (centre_x < 0 || centre_x >= width) continue;
+                const std::int32_t reach = std::max(centre_x, width - 1 - centre_x);
+                std::vector<std::uint8_t> alpha(static_cast<std::size_t>(reach) + 1);
+                for (std::size_t dx = 0; dx < alpha.size(); ++dx) alpha[dx] = static_cast<std::uint8_t>(dx * 37 + 5);
+                // Past the row, so that a store beyond it would show.
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) + 16, 0xDEADBEEF);
+                kernel.expand_row(pixels.data(), alpha.data(), width, centre_x, COLOUR);
+                for (std::int32_t column = 0; column < width + 16; ++column) {
+                    const auto dx = static_cast<std::size_t>(std::abs(column - centre_x));
+                    const std::uint32_t expected =
+                        column >= width ? 0xDEADBEEF : static_cast<std::uint32_t>(alpha[dx]) << 24 | COLOUR;
+                    ASSERT_EQ(pixels[static_cast<std::size_t>(column)], expected)
+                        << kernel.name << ": width " << width << ", centre " << centre_x << ", column " << column;
+                }
             }
         }
     }
