@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +213,53 @@ void rebuild_at(benchmark::State& state, RebuildSetting setting, const RebuildKe
     }
 }
 
+// Each setting's rebuild timed in turn with a memset of the same picture, iteration by iteration,
+// so that a slow spell of the machine, which can last for seconds here, weighs on both sides of
+// their ratio alike. The library reports the rebuild's time; the summary takes both medians from
+// every iteration of every repetition.
+struct InTurnTimes {
+    std::vector<double> memset_ns;
+    std::vector<double> rebuild_ns;
+};
+std::map<std::string, InTurnTimes> in_turn_times;
+
+void rebuild_in_turn_with_memset(benchmark::State& state, RebuildSetting setting) {
+    Light light;
+    if (light.is_ready != FLAG_ON) {
+        state.SkipWithError("no picture for the light");
+        return;
+    }
+    light.intensity = setting.intensity;
+    light.falloff = setting.falloff;
+    Image* picture = light.image.get();
+    const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
+    InTurnTimes& times = in_turn_times[setting.label];
+    using Clock = std::chrono::steady_clock;
+    const auto nanoseconds = [](Clock::duration span) { return std::chrono::duration<double, std::nano>(span).count(); };
+    int value = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::memset(image_row(picture, 0), ++value & 0xFF, bytes);
+        benchmark::DoNotOptimize(picture);
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        rebuild(light);
+        benchmark::DoNotOptimize(light.image);
+        benchmark::ClobberMemory();
+        const auto stop = Clock::now();
+        times.memset_ns.push_back(nanoseconds(middle - start));
+        times.rebuild_ns.push_back(nanoseconds(stop - middle));
+        state.SetIterationTime(nanoseconds(stop - middle) / 1e9);
+    }
+}
+
+std::optional<double> median_of(std::vector<double> values) {
+    if (values.empty()) return std::nullopt;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 // Medians by name, in nanoseconds, as the runs come in; a single run stands in for its median
 // when repetitions are turned off.
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -338,6 +387,10 @@ int main(int argc, char** argv) {
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at, setting, &chosen)
             ->Unit(unit);
+        benchmark::RegisterBenchmark((std::string("rebuild_in_turn_with_memset/") + setting.label).c_str(),
+                                     rebuild_in_turn_with_memset, setting)
+            ->UseManualTime()
+            ->Unit(unit);
         benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at, setting,
                                      nullptr)
             ->Unit(unit);
@@ -362,8 +415,13 @@ int main(int argc, char** argv) {
     figures.push_back({"alpha put, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3});
     const auto memset_time = median("memset_picture");
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        figures.push_back({std::string("rebuild / memset of its picture at ") + setting.label,
-                           median(std::string("rebuild/") + setting.label), memset_time, 2.0});
+        const InTurnTimes& times = in_turn_times[setting.label];
+        figures.push_back({std::string("rebuild / memset of its picture, in turn, at ") + setting.label,
+                           median_of(times.rebuild_ns), median_of(times.memset_ns), 2.0});
+    }
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        figures.push_back({std::string("rebuild / memset, each on its own, at ") + setting.label,
+                           median(std::string("rebuild/") + setting.label), memset_time, std::nullopt});
     }
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
