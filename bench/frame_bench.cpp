@@ -192,16 +192,22 @@ void whole_frame(benchmark::State& state) {
     }
 }
 
+// Gives the light the setting, or marks the benchmark skipped when it has no picture.
+bool set_up(benchmark::State& state, Light& light, RebuildSetting setting) {
+    if (light.is_ready != FLAG_ON) {
+        state.SkipWithError("no picture for the light");
+        return false;
+    }
+    light.intensity = setting.intensity;
+    light.falloff = setting.falloff;
+    return true;
+}
+
 // One rebuild after another of the same light; every one writes every pixel of the picture,
 // whatever it held. A null kernel means rebuild_plain.
 void rebuild_at(benchmark::State& state, RebuildSetting setting, const RebuildKernel* kernel) {
     Light light;
-    if (light.is_ready != FLAG_ON) {
-        state.SkipWithError("no picture for the light");
-        return;
-    }
-    light.intensity = setting.intensity;
-    light.falloff = setting.falloff;
+    if (!set_up(state, light, setting)) return;
     for (auto _ : state) {
         if (kernel != nullptr) {
             rebuild_with(light, *kernel);
@@ -225,12 +231,7 @@ std::map<std::string, InTurnTimes> in_turn_times;
 
 void rebuild_in_turn_with_memset(benchmark::State& state, RebuildSetting setting) {
     Light light;
-    if (light.is_ready != FLAG_ON) {
-        state.SkipWithError("no picture for the light");
-        return;
-    }
-    light.intensity = setting.intensity;
-    light.falloff = setting.falloff;
+    if (!set_up(state, light, setting)) return;
     Image* picture = light.image.get();
     const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
     InTurnTimes& times = in_turn_times[setting.label];
