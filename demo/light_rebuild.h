@@ -87,6 +87,13 @@ void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const
 // d × (1 + 2^-19) round to the same integer.
 inline constexpr float SINGLE_GUARD = 1.0f / 524288.0f;
 
+// The fused multiply-add d × (1 ± SINGLE_GUARD) + ROUNDER rounds the exact product once, at the
+// unit of ROUNDER's binade, to a whole number, ties to even as the conversions do, for every d
+// below 2^22 (every d in the ring is below the intensity, 2^20 at most). The sum's word is then
+// ROUNDER_WORD plus that whole number, so an alpha comes from it by one integer subtraction.
+inline constexpr float ROUNDER = 12582912.0f;  // 1.5 × 2^23
+inline constexpr std::int32_t ROUNDER_WORD = 0x4B400000;
+
 void transpose_block_portable(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                          std::uint8_t* alpha);

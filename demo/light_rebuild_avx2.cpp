@@ -1,7 +1,7 @@
 // The rebuild's kernels for AVX2: eight pixels a vector, with the same distance as the SSE2
 // ones: fl(fl(√s) × fl(falloff)) in single precision, off by a relative 3 × 2^-24 at most.
-// d × (1 ∓ 2^-19) are rounded to whole numbers as the AVX-512 kernel does, by one fused
-// multiply-add each with 1.5 × 2^23, and the alpha comes from the word of the upper one.
+// d × (1 ∓ 2^-19) are rounded to whole numbers with ROUNDER, one fused multiply-add each, and the
+// alpha comes from the word of the upper one.
 
 #if defined(__x86_64__)
 
@@ -15,9 +15,6 @@ struct Eight {
     __m256i alpha;  // in 32-bit lanes, each 0 or more
     int unsure;     // bit j for lane j
 };
-
-constexpr float ROUNDER = 12582912.0f;  // 1.5 × 2^23
-constexpr std::int32_t ROUNDER_WORD = 0x4B400000;
 
 // level_base is the rounder's word plus the intensity.
 Eight eight_alphas(__m256 squared, __m256 falloff, __m256i level_base) {

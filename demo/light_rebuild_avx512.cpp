@@ -7,12 +7,7 @@
 // of r, t and the two products and δf the falloff's own, each 2^-24 at most: a relative
 // 4.5 × 2^-24 + 2^-27.4 < 2^-21 in all, inside SINGLE_GUARD's 2^-19. s itself is a whole number
 // below 2^24, exact in single precision, and so are the steps that carry it along the row.
-//
-// d × (1 ∓ 2^-19) are rounded to whole numbers by one fused multiply-add each with 1.5 × 2^23:
-// the exact sum is rounded once at that binade's unit of 1, ties to even as the conversions do,
-// for any d below 2^22, and every d in the ring is below the intensity, 2^20 at most. The word
-// of the sum is then the magic's word plus the whole number, so the alpha comes from it by one
-// integer subtraction.
+// d × (1 ∓ 2^-19) are rounded to whole numbers with ROUNDER, one fused multiply-add each.
 
 #if defined(__x86_64__)
 
@@ -38,8 +33,6 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
     const __m512 three = _mm512_set1_ps(3.0f);
     const __m512 below = _mm512_set1_ps(1.0f - SINGLE_GUARD);
     const __m512 above = _mm512_set1_ps(1.0f + SINGLE_GUARD);
-    constexpr float ROUNDER = 12582912.0f;  // 1.5 × 2^23
-    constexpr std::int32_t ROUNDER_WORD = 0x4B400000;
     const __m512 rounder = _mm512_set1_ps(ROUNDER);
     const __m512i level_base = _mm512_set1_epi32(ROUNDER_WORD + static_cast<std::int32_t>(rule.intensity));
     // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
