@@ -1,7 +1,8 @@
 // The drawing of one frame, piece by piece, on an open 800 × 600 screen, next to what the memory
 // itself allows: a memcpy of one frame, and a "touch" that reads a frame of source pixels and
-// reads and writes a frame of destination pixels, the least work an alpha put can do. After the
-// library's own table a summary compares medians against the targets.
+// reads and writes a frame of destination pixels, the least work an alpha put can do. Whole passes
+// with A and Z held are timed in turn with idle ones, next to passes that only write the user
+// light's picture. After the library's own table a summary compares medians against the targets.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/controls.h"
 #include "demo/demo.h"
 #include "demo/demo_state.h"
 #include "demo/light.h"
@@ -190,6 +192,61 @@ void whole_frame(benchmark::State& state) {
         draw_frame(*scene);
         unlock_screen(-1, -1);
     }
+}
+
+// Three passes timed in turn, iteration by iteration, so that the machine's slow spells weigh on
+// all three alike: an idle one; one with A and Z held, where the controls change the user light's
+// falloff up and back down, each change a rebuild, before the frame; and one that writes the user
+// light's picture twice with memset before its frame, the least any rebuild that writes every
+// pixel can cost. Its picture is rebuilt untimed between the writes and the frame, so that the
+// frame blends the light as the others do, after writes of the same picture.
+struct PassTimes {
+    std::vector<double> idle_ns;
+    std::vector<double> both_keys_ns;
+    std::vector<double> two_writes_ns;
+};
+PassTimes pass_times;
+
+void passes_in_turn(benchmark::State& state) {
+    Light& light = *scene->user_light;
+    const double start_falloff = light.falloff;
+    Image* picture = light.image.get();
+    const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
+    using Clock = std::chrono::steady_clock;
+    const auto nanoseconds = [](Clock::duration span) { return std::chrono::duration<double, std::nano>(span).count(); };
+    const auto frame = [] {
+        lock_screen();
+        draw_frame(*scene);
+        unlock_screen(-1, -1);
+    };
+    int value = 0;
+    for (auto _ : state) {
+        // As in the idle loop, the idle pass follows a frame.
+        frame();
+        const auto idle_start = Clock::now();
+        frame();
+        const auto both_keys_start = Clock::now();
+        set_falloff(light, light.falloff + FALLOFF_STEP);
+        set_falloff(light, light.falloff - FALLOFF_STEP);
+        frame();
+        const auto writes_start = Clock::now();
+        for (int write = 0; write < 2; ++write) {
+            std::memset(image_row(picture, 0), ++value & 0xFF, bytes);
+            benchmark::DoNotOptimize(picture);
+            benchmark::ClobberMemory();
+        }
+        const auto writes_end = Clock::now();
+        rebuild(light);
+        const auto writes_frame_start = Clock::now();
+        frame();
+        const auto end = Clock::now();
+        pass_times.idle_ns.push_back(nanoseconds(both_keys_start - idle_start));
+        pass_times.both_keys_ns.push_back(nanoseconds(writes_start - both_keys_start));
+        pass_times.two_writes_ns.push_back(nanoseconds(writes_end - writes_start) + nanoseconds(end - writes_frame_start));
+        state.SetIterationTime(nanoseconds(writes_start - both_keys_start) / 1e9);
+    }
+    // The later benchmarks see the scene as start-up left it.
+    set_falloff(light, start_falloff);
 }
 
 // Gives the light the setting, or marks the benchmark skipped when it has no picture.
@@ -383,6 +440,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("frame_drawing_locked", frame_drawing_locked)->Unit(unit);
     benchmark::RegisterBenchmark("whole_frame", whole_frame)->Unit(unit);
+    benchmark::RegisterBenchmark("passes_in_turn", passes_in_turn)->UseManualTime()->Unit(unit);
     // rebuild's own kernel, then plain, then every other kernel, one setting after another.
     const RebuildKernel& chosen = chosen_rebuild_kernel();
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
@@ -414,6 +472,12 @@ int main(int argc, char** argv) {
                        sum(memcpy_time, touch_time, touch_time), 1.3});
     figures.push_back({"alpha put, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3});
     figures.push_back({"alpha put, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3});
+    // A rate of at least 0.4 of the idle rate with A and Z held is a pass at most 2.5 times as long.
+    figures.push_back({"pass with A and Z held / idle pass, in turn", median_of(pass_times.both_keys_ns),
+                       median_of(pass_times.idle_ns), 2.5});
+    // The same with nothing but the picture's writes in place of the rebuilds: the floor.
+    figures.push_back({"pass writing its picture twice / idle pass, in turn", median_of(pass_times.two_writes_ns),
+                       median_of(pass_times.idle_ns), std::nullopt});
     const auto memset_time = median("memset_picture");
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         const InTurnTimes& times = in_turn_times[setting.label];
