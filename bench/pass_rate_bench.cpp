@@ -1,10 +1,12 @@
 // The pass rate of the real program loop, headless: run_demo on a thread of its own through the
 // tests' runner (tests/support/demo_run), passes counted after each unlock over a fixed wall
-// time, in four modes:
+// time, in five modes:
 //   idle                    no key held;
 //   A/Z alternating         A held on one pass, Z on the next, so every pass rebuilds the light;
 //   A and Z held            both held throughout, so every pass rebuilds the light twice;
-//   idle, not presenting    as idle, with the window thread copying but never presenting.
+//   idle, not presenting    as idle, with the window thread copying but never presenting;
+//   idle and A+Z, in turn   blocks of passes with no key held and with A and Z held take turns
+//                           within one run, so that both kinds share the run's memory and threads.
 // Keys go straight into the key table under the screen lock, as the window thread feeds it.
 // Also reports resident memory, and with --soak-seconds N runs idle for N seconds to show
 // whether it grows.
@@ -114,7 +116,11 @@ private:
     std::thread thread_;
 };
 
-enum class Keys { none, alternate_a_z, hold_a_and_z };
+enum class Keys { none, alternate_a_z, hold_a_and_z, idle_and_held_in_turn };
+
+// Passes a block when idle and held blocks take turns: long enough that the window thread's
+// copies, about every 10 ms, fall into both kinds in proportion.
+constexpr int BLOCK_PASSES = 100;
 
 struct Plan {
     const char* name;
@@ -133,6 +139,9 @@ struct Outcome {
     long resident_at_probe_kib = 0;
     long resident_at_end_kib = 0;
     long highest_resident_kib = 0;
+    // With blocks in turn: an idle block's time over the next held block's, pair by pair, which
+    // is the held rate over the idle one.
+    std::vector<double> held_over_idle_rates;
 
     double passes_per_second() const { return seconds > 0 ? static_cast<double>(passes) / seconds : 0; }
 };
@@ -146,6 +155,8 @@ Outcome run(const Plan& plan) {
     std::optional<Clock::time_point> measure_start;
     long passes_at_start = 0;
     bool escape_pressed = false;
+    Clock::time_point block_start;
+    double idle_block_seconds = 0;
 
     DemoRun demo;
     demo.record_frames = false;
@@ -167,6 +178,7 @@ Outcome run(const Plan& plan) {
         if (!measure_start && since_first >= plan.warm_up_seconds) {
             measure_start = now;
             passes_at_start = passes;
+            block_start = now;
         }
         if (measure_start && Seconds(now - *measure_start).count() >= plan.measured_seconds) {
             outcome.passes = passes - passes_at_start;
@@ -179,6 +191,22 @@ Outcome run(const Plan& plan) {
             press(KEY_ESCAPE);
             escape_pressed = true;
             return;
+        }
+        // A block ends after its last pass; the keys set here are the next pass's.
+        if (plan.keys == Keys::idle_and_held_in_turn && measure_start && (passes - passes_at_start) % BLOCK_PASSES == 0) {
+            const bool idle_block_ended = (passes - passes_at_start) / BLOCK_PASSES % 2 == 1;
+            const double block_seconds = Seconds(now - block_start).count();
+            block_start = now;
+            ScreenLockScope locked;
+            if (idle_block_ended) {
+                idle_block_seconds = block_seconds;
+                press(KEY_A);
+                press(KEY_Z);
+            } else {
+                if (idle_block_seconds > 0) outcome.held_over_idle_rates.push_back(idle_block_seconds / block_seconds);
+                release(KEY_A);
+                release(KEY_Z);
+            }
         }
         // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
         if (plan.keys == Keys::alternate_a_z) {
@@ -206,9 +234,13 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Every target here is a lower bound.
-void print_figure(const char* name, double ratio, double at_least) {
-    std::printf("%-36s %8.3f   >= %-5g  %s\n", name, ratio, at_least, ratio >= at_least ? "met" : "NOT MET");
+// Every target here is a lower bound; a figure without one only shows where the time goes.
+void print_figure(const char* name, double ratio, std::optional<double> at_least) {
+    if (!at_least) {
+        std::printf("%-44s %8.3f   %-8s\n", name, ratio, "-");
+        return;
+    }
+    std::printf("%-44s %8.3f   >= %-5g  %s\n", name, ratio, *at_least, ratio >= *at_least ? "met" : "NOT MET");
 }
 
 struct Options {
@@ -275,6 +307,7 @@ int main(int argc, char** argv) {
         {"A/Z alternating", options.warm_up_seconds, options.measured_seconds, Keys::alternate_a_z, true},
         {"A and Z held", options.warm_up_seconds, options.measured_seconds, Keys::hold_a_and_z, true},
         {"idle, not presenting", options.warm_up_seconds, options.measured_seconds, Keys::none, false},
+        {"idle and A+Z, in turn", options.warm_up_seconds, options.measured_seconds, Keys::idle_and_held_in_turn, true},
     };
     constexpr std::size_t MODES = std::size(plans);
     // Rates drift from run to run by more than the effects measured here, so the modes take
@@ -283,6 +316,7 @@ int main(int argc, char** argv) {
     std::vector<double> rebuilding_ratios;
     std::vector<double> both_keys_ratios;
     std::vector<double> presenting_ratios;
+    std::vector<double> in_turn_ratios;  // every pair of blocks of every round
     long highest_resident_kib = 0;
     std::printf("\n%-6s %-24s %10s %9s %11s %14s\n", "round", "mode", "passes", "seconds", "passes/s", "top RSS (KiB)");
     for (int round = 1; round <= options.rounds; ++round) {
@@ -297,6 +331,8 @@ int main(int argc, char** argv) {
             round_rates[mode] = outcome.passes_per_second();
             rates[mode].push_back(round_rates[mode]);
             highest_resident_kib = std::max(highest_resident_kib, outcome.highest_resident_kib);
+            in_turn_ratios.insert(in_turn_ratios.end(), outcome.held_over_idle_rates.begin(),
+                                  outcome.held_over_idle_rates.end());
             std::printf("%-6d %-24s %10ld %9.3f %11.1f %14ld\n", round, plans[mode].name, outcome.passes,
                         outcome.seconds, round_rates[mode], outcome.highest_resident_kib);
         }
@@ -310,10 +346,14 @@ int main(int argc, char** argv) {
         const auto [lowest, highest] = std::minmax_element(rates[mode].begin(), rates[mode].end());
         std::printf("%-24s %11.1f %11.1f %11.1f\n", plans[mode].name, median(rates[mode]), *lowest, *highest);
     }
-    std::printf("\n%-36s %8s   %-8s  %s\n", "figure (median over rounds)", "ratio", "target", "result");
+    std::printf("\n%-44s %8s   %-8s  %s\n", "figure (median over rounds)", "ratio", "target", "result");
     print_figure("A/Z alternating / idle", median(rebuilding_ratios), 0.5);
-    print_figure("A and Z held / idle", median(both_keys_ratios), 0.4);
+    // Separate runs differ by more than the effect here (a run's memory and the threads' places
+    // decide how fast it goes), so the target is read from blocks taking turns within runs.
+    print_figure("A and Z held / idle, blocks in turn", median(in_turn_ratios), 0.4);
+    print_figure("A and Z held / idle, in separate runs", median(both_keys_ratios), std::nullopt);
     print_figure("presenting / not presenting", median(presenting_ratios), 0.95);
+    std::printf("(blocks in turn: median of %zu pairs of %d passes each)\n", in_turn_ratios.size(), BLOCK_PASSES);
     std::printf("\nHighest resident memory sampled (/proc/self/statm, every second): %ld KiB\n", highest_resident_kib);
 
     int status = 0;
