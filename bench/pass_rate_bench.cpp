@@ -1,12 +1,12 @@
 // The pass rate of the real program loop, headless: run_demo on a thread of its own through the
 // tests' runner (tests/support/demo_run), passes counted after each unlock over a fixed wall
-// time, in five modes:
+// time, in four modes:
 //   idle                    no key held;
 //   A/Z alternating         A held on one pass, Z on the next, so every pass rebuilds the light;
 //   A and Z held            both held throughout, so every pass rebuilds the light twice;
-//   idle, not presenting    as idle, with the window thread copying but never presenting;
-//   idle and A+Z, in turn   blocks of passes with no key held and with A and Z held take turns
-//                           within one run, so that both kinds share the run's memory and threads.
+//   idle, not presenting    as idle, with the window thread copying but never presenting.
+// Each mode runs on its own, and then again in blocks of passes that take turns with idle blocks
+// within one run, where the targets are read.
 // Keys go straight into the key table under the screen lock, as the window thread feeds it.
 // Also reports resident memory, and with --soak-seconds N runs idle for N seconds to show
 // whether it grows.
@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -116,11 +117,22 @@ private:
     std::thread thread_;
 };
 
-enum class Keys { none, alternate_a_z, hold_a_and_z, idle_and_held_in_turn };
+enum class Keys { none, alternate_a_z, hold_a_and_z };
 
-// Passes a block when idle and held blocks take turns: long enough that the window thread's
-// copies, about every 10 ms, fall into both kinds in proportion.
+// Within one run, blocks of idle passes can take turns with blocks of another kind: the two
+// kinds then share the run's memory and the threads' places, which decide a run's speed here
+// more than the effects measured.
+enum class Turns { none, with_a_and_z_held, with_a_z_alternating, with_no_presenting };
+
+// Passes a block: enough that the window thread's copies, about every 10 ms, fall into both
+// kinds in proportion.
 constexpr int BLOCK_PASSES = 100;
+
+// The times of an idle block and of the other kind's block after it.
+struct BlockPair {
+    double idle_seconds;
+    double other_seconds;
+};
 
 struct Plan {
     const char* name;
@@ -128,6 +140,7 @@ struct Plan {
     double measured_seconds;
     Keys keys;
     bool presenting;
+    Turns turns = Turns::none;
     double resident_probe_seconds = -1;  // when ≥ 0: read resident memory this long after the first pass
 };
 
@@ -139,9 +152,7 @@ struct Outcome {
     long resident_at_probe_kib = 0;
     long resident_at_end_kib = 0;
     long highest_resident_kib = 0;
-    // With blocks in turn: an idle block's time over the next held block's, pair by pair, which
-    // is the held rate over the idle one.
-    std::vector<double> held_over_idle_rates;
+    std::vector<BlockPair> block_pairs;  // with blocks in turn, in the measured time
 
     double passes_per_second() const { return seconds > 0 ? static_cast<double>(passes) / seconds : 0; }
 };
@@ -156,6 +167,7 @@ Outcome run(const Plan& plan) {
     long passes_at_start = 0;
     bool escape_pressed = false;
     Clock::time_point block_start;
+    bool in_other_block = false;
     double idle_block_seconds = 0;
 
     DemoRun demo;
@@ -192,24 +204,30 @@ Outcome run(const Plan& plan) {
             escape_pressed = true;
             return;
         }
-        // A block ends after its last pass; the keys set here are the next pass's.
-        if (plan.keys == Keys::idle_and_held_in_turn && measure_start && (passes - passes_at_start) % BLOCK_PASSES == 0) {
-            const bool idle_block_ended = (passes - passes_at_start) / BLOCK_PASSES % 2 == 1;
+        // A block ends after its last pass (the first idle one starts with the measured time);
+        // what is set here holds from the next pass on.
+        if (plan.turns != Turns::none && measure_start && (passes - passes_at_start) % BLOCK_PASSES == 0 &&
+            passes > passes_at_start) {
             const double block_seconds = Seconds(now - block_start).count();
             block_start = now;
-            ScreenLockScope locked;
-            if (idle_block_ended) {
+            if (in_other_block) {
+                outcome.block_pairs.push_back({idle_block_seconds, block_seconds});
+            } else {
                 idle_block_seconds = block_seconds;
+            }
+            in_other_block = !in_other_block;
+            ScreenLockScope locked;
+            if (plan.turns == Turns::with_a_and_z_held && in_other_block) {
                 press(KEY_A);
                 press(KEY_Z);
             } else {
-                if (idle_block_seconds > 0) outcome.held_over_idle_rates.push_back(idle_block_seconds / block_seconds);
                 release(KEY_A);
                 release(KEY_Z);
             }
+            set_presenting(!(plan.turns == Turns::with_no_presenting && in_other_block));
         }
         // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
-        if (plan.keys == Keys::alternate_a_z) {
+        if (plan.keys == Keys::alternate_a_z || (plan.turns == Turns::with_a_z_alternating && in_other_block)) {
             ScreenLockScope locked;
             const bool a_turn = passes % 2 == 1;
             release(a_turn ? KEY_Z : KEY_A);
@@ -307,7 +325,12 @@ int main(int argc, char** argv) {
         {"A/Z alternating", options.warm_up_seconds, options.measured_seconds, Keys::alternate_a_z, true},
         {"A and Z held", options.warm_up_seconds, options.measured_seconds, Keys::hold_a_and_z, true},
         {"idle, not presenting", options.warm_up_seconds, options.measured_seconds, Keys::none, false},
-        {"idle and A+Z, in turn", options.warm_up_seconds, options.measured_seconds, Keys::idle_and_held_in_turn, true},
+        {"idle / A/Z alternating", options.warm_up_seconds, options.measured_seconds, Keys::none, true,
+         Turns::with_a_z_alternating},
+        {"idle / A and Z held", options.warm_up_seconds, options.measured_seconds, Keys::none, true,
+         Turns::with_a_and_z_held},
+        {"idle / not presenting", options.warm_up_seconds, options.measured_seconds, Keys::none, true,
+         Turns::with_no_presenting},
     };
     constexpr std::size_t MODES = std::size(plans);
     // Rates drift from run to run by more than the effects measured here, so the modes take
@@ -316,7 +339,8 @@ int main(int argc, char** argv) {
     std::vector<double> rebuilding_ratios;
     std::vector<double> both_keys_ratios;
     std::vector<double> presenting_ratios;
-    std::vector<double> in_turn_ratios;  // every pair of blocks of every round
+    // Every pair of blocks of every round: the other kind's rate over the idle one.
+    std::map<Turns, std::vector<double>> in_turn_ratios;
     long highest_resident_kib = 0;
     std::printf("\n%-6s %-24s %10s %9s %11s %14s\n", "round", "mode", "passes", "seconds", "passes/s", "top RSS (KiB)");
     for (int round = 1; round <= options.rounds; ++round) {
@@ -331,8 +355,9 @@ int main(int argc, char** argv) {
             round_rates[mode] = outcome.passes_per_second();
             rates[mode].push_back(round_rates[mode]);
             highest_resident_kib = std::max(highest_resident_kib, outcome.highest_resident_kib);
-            in_turn_ratios.insert(in_turn_ratios.end(), outcome.held_over_idle_rates.begin(),
-                                  outcome.held_over_idle_rates.end());
+            for (const BlockPair& pair : outcome.block_pairs) {
+                if (pair.other_seconds > 0) in_turn_ratios[plans[mode].turns].push_back(pair.idle_seconds / pair.other_seconds);
+            }
             std::printf("%-6d %-24s %10ld %9.3f %11.1f %14ld\n", round, plans[mode].name, outcome.passes,
                         outcome.seconds, round_rates[mode], outcome.highest_resident_kib);
         }
@@ -346,20 +371,27 @@ int main(int argc, char** argv) {
         const auto [lowest, highest] = std::minmax_element(rates[mode].begin(), rates[mode].end());
         std::printf("%-24s %11.1f %11.1f %11.1f\n", plans[mode].name, median(rates[mode]), *lowest, *highest);
     }
-    std::printf("\n%-44s %8s   %-8s  %s\n", "figure (median over rounds)", "ratio", "target", "result");
-    print_figure("A/Z alternating / idle", median(rebuilding_ratios), 0.5);
-    // Separate runs differ by more than the effect here (a run's memory and the threads' places
-    // decide how fast it goes), so the target is read from blocks taking turns within runs.
-    print_figure("A and Z held / idle, blocks in turn", median(in_turn_ratios), 0.4);
-    print_figure("A and Z held / idle, in separate runs", median(both_keys_ratios), std::nullopt);
-    print_figure("presenting / not presenting", median(presenting_ratios), 0.95);
-    std::printf("(blocks in turn: median of %zu pairs of %d passes each)\n", in_turn_ratios.size(), BLOCK_PASSES);
+    std::printf("\n%-44s %8s   %-8s  %s\n", "figure (median of pairs or rounds)", "ratio", "target", "result");
+    // Separate runs differ by more than the effects here (a run's memory and the threads' places
+    // decide its speed), so the targets are read from blocks taking turns within runs.
+    std::vector<double> presenting_in_turn;
+    for (const double ratio : in_turn_ratios[Turns::with_no_presenting]) presenting_in_turn.push_back(1 / ratio);
+    print_figure("A/Z alternating / idle, blocks in turn", median(in_turn_ratios[Turns::with_a_z_alternating]), 0.5);
+    print_figure("A and Z held / idle, blocks in turn", median(in_turn_ratios[Turns::with_a_and_z_held]), 0.4);
+    print_figure("presenting / not presenting, blocks in turn", median(presenting_in_turn), 0.95);
+    print_figure("A/Z alternating / idle, separate runs", median(rebuilding_ratios), std::nullopt);
+    print_figure("A and Z held / idle, separate runs", median(both_keys_ratios), std::nullopt);
+    print_figure("presenting / not presenting, separate runs", median(presenting_ratios), std::nullopt);
+    std::printf("(blocks in turn: medians of %zu, %zu and %zu pairs of blocks of %d passes)\n",
+                in_turn_ratios[Turns::with_a_z_alternating].size(), in_turn_ratios[Turns::with_a_and_z_held].size(),
+                presenting_in_turn.size(), BLOCK_PASSES);
     std::printf("\nHighest resident memory sampled (/proc/self/statm, every second): %ld KiB\n", highest_resident_kib);
 
     int status = 0;
     if (options.soak_seconds > 0) {
         constexpr double PROBE_SECONDS = 5.0;
-        const Plan soak{"soak", 0, std::max(options.soak_seconds, PROBE_SECONDS + 1), Keys::none, true, PROBE_SECONDS};
+        const Plan soak{"soak", 0, std::max(options.soak_seconds, PROBE_SECONDS + 1), Keys::none, true, Turns::none,
+                        PROBE_SECONDS};
         const Outcome outcome = run(soak);
         if (!outcome.finished) {
             std::fprintf(stderr, "pass_rate_bench: the demo ended early in the soak (exit code %d)\n", outcome.exit_code);
