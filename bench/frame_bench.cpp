@@ -51,6 +51,10 @@ constexpr RebuildSetting REBUILD_SETTINGS[] = {
     {5, 1.0, "5/1.0"},
 };
 
+using Clock = std::chrono::steady_clock;
+
+double nanoseconds(Clock::duration span) { return std::chrono::duration<double, std::nano>(span).count(); }
+
 // The demo's state as its own start-up leaves it, once the screen is open.
 DemoState* scene = nullptr;
 
@@ -212,8 +216,6 @@ void passes_in_turn(benchmark::State& state) {
     const double start_falloff = light.falloff;
     Image* picture = light.image.get();
     const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
-    using Clock = std::chrono::steady_clock;
-    const auto nanoseconds = [](Clock::duration span) { return std::chrono::duration<double, std::nano>(span).count(); };
     const auto frame = [] {
         lock_screen();
         draw_frame(*scene);
@@ -292,8 +294,6 @@ void rebuild_in_turn_with_memset(benchmark::State& state, RebuildSetting setting
     Image* picture = light.image.get();
     const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
     InTurnTimes& times = in_turn_times[setting.label];
-    using Clock = std::chrono::steady_clock;
-    const auto nanoseconds = [](Clock::duration span) { return std::chrono::duration<double, std::nano>(span).count(); };
     int value = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
