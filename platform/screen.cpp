@@ -28,6 +28,13 @@ void mark_lines(Screen& screen, int first, int last) {
     screen.any_line_marked = true;
 }
 
+// The program's thread takes the lock here, which gives a window side without a thread of its
+// own its turn.
+void take_screen_lock(Screen& screen) {
+    serve_window_before_lock(screen);
+    screen.lock.lock();
+}
+
 void delete_screen(Screen* screen) {
     destroy_image(screen->image);
     delete screen;
@@ -118,7 +125,7 @@ void close_screen() {
 void lock_screen() {
     Screen* screen = current_screen();
     if (screen == nullptr || screen->lock.held_by_this_thread()) return;
-    screen->lock.lock();
+    take_screen_lock(*screen);
 }
 
 void unlock_screen(int first_line, int last_line) {
@@ -127,7 +134,7 @@ void unlock_screen(int first_line, int last_line) {
     if (first_line == -1) first_line = 0;
     if (last_line == -1) last_line = static_cast<int>(screen->image->height) - 1;
     const bool held = screen->lock.held_by_this_thread();
-    if (!held) screen->lock.lock();
+    if (!held) take_screen_lock(*screen);
     mark_lines(*screen, first_line, last_line);
     screen->lock.unlock();
     if (held) call_after_unlock_hook(*screen->image);
@@ -138,7 +145,7 @@ ScreenLockScope::ScreenLockScope() {
     if (screen == nullptr) return;
     open_ = true;
     if (!screen->lock.held_by_this_thread()) {
-        screen->lock.lock();
+        take_screen_lock(*screen);
         took_lock_ = true;
     }
 }

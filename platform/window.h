@@ -28,6 +28,15 @@ WindowStart start_window(Screen& screen, const std::string& title);
 // cycle and closed the window.
 void finish_window(Screen& screen);
 
+// Called on the program's thread each time it is about to take the screen lock. A window side
+// without a thread of its own (the web page built without threads) runs its cycle there when one
+// is due; every other side serves its window on its own thread, and this does nothing.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+void serve_window_before_lock(Screen& screen);
+#else
+inline void serve_window_before_lock(Screen&) {}
+#endif
+
 // What tests and benchmarks asked of the window side (test_hooks.h).
 bool presenting_on();
 bool keeping_window_contents();
