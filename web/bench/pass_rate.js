@@ -1,12 +1,18 @@
-// The browser's idle pass rate against the native one, measured in one run, taking turns:
-//   node pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]
+// Each browser's idle pass rate against the native one, for the build with threads (the page
+// served cross-origin isolated) and the one without (a plain static server), measured in one
+// run, taking turns:
+//   node web/bench/pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]
 // NATIVE_BENCH is the desktop build's bench/pass_rate_bench, whose idle median is used.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
 const path = require("node:path");
+const { setTimeout: sleep } = require("node:timers/promises");
 
-const { buildDir, launchBrowser, startServer } = require("./browser.js");
+const { BROWSERS, buildDir, launchBrowser, startServer } = require("../test/browser.js");
+
+// The lowest ratio to native that each build is to reach.
+const TARGETS = { isolating: { build: "with threads", target: 0.25 }, plain: { build: "without threads", target: 0.2 } };
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -14,13 +20,17 @@ function median(values) {
   return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+// Passes per second of wall time, counted by the page's program in its after-unlock hook.
 async function browserRate(browser, url, seconds) {
   const page = await browser.newPage();
-  await page.goto(`${url}?program=pass_rate`);
+  await page.goto(url);
   await page.waitForFunction(() => window.lightdemoPage.presents > 10, { timeout: 30000 });
-  const start = await page.evaluate(() => [Module._lightdemo_passes(), performance.now()]);
-  await new Promise((done) => setTimeout(done, seconds * 1000));
-  const end = await page.evaluate(() => [Module._lightdemo_passes(), performance.now()]);
+  const count = () => page.evaluate(() => [Module._lightdemo_passes(), performance.now()]);
+  const start = await count();
+  await sleep(seconds * 1000);
+  const end = await count();
+  await page.keyboard.down("Escape");
+  await page.waitForFunction(() => window.lightdemoPage.state !== "running", { timeout: 30000 });
   await page.close();
   return ((end[0] - start[0]) * 1000) / (end[1] - start[1]);
 }
@@ -34,23 +44,42 @@ function nativeRate(bench, seconds) {
 }
 
 (async () => {
-  const [bench, rounds = "3", seconds = "3"] = process.argv.slice(2);
-  const server = await startServer(path.join(buildDir(), "page"));
-  const chromium = await launchBrowser();
-  const browser = [];
-  const native = [];
+  const [given, rounds = "3", seconds = "3"] = process.argv.slice(2);
+  if (!given) throw new Error("usage: node pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]");
+  const bench = path.resolve(given);
+  const folder = path.join(buildDir(), "bench", "page");
+  const servers = {};
+  const browsers = {};
+  const rates = { native: [] };
   try {
+    for (const kind of Object.keys(TARGETS)) servers[kind] = await startServer(folder, kind);
+    for (const name of BROWSERS) browsers[name] = await launchBrowser(name);
     for (let round = 1; round <= Number(rounds); ++round) {
-      native.push(nativeRate(bench, Number(seconds)));
-      browser.push(await browserRate(chromium.browser, server.url, Number(seconds)));
-      console.log(`round ${round}: native ${native.at(-1).toFixed(0)} passes/s, browser ${browser.at(-1).toFixed(0)} passes/s`);
+      rates.native.push(nativeRate(bench, Number(seconds)));
+      const line = [`round ${round}: native ${rates.native.at(-1).toFixed(0)}`];
+      for (const name of BROWSERS) {
+        for (const kind of Object.keys(TARGETS)) {
+          const key = `${name} ${TARGETS[kind].build}`;
+          (rates[key] ??= []).push(await browserRate(browsers[name].browser, servers[kind].url, Number(seconds)));
+          line.push(`${key} ${rates[key].at(-1).toFixed(0)}`);
+        }
+      }
+      console.log(`${line.join(", ")} passes/s`);
     }
   } finally {
-    await chromium.close();
-    await server.stop();
+    for (const browser of Object.values(browsers)) await browser.close();
+    for (const server of Object.values(servers)) await server.stop();
   }
-  console.log(`medians: native ${median(native).toFixed(0)}, browser ${median(browser).toFixed(0)} passes/s; ` +
-              `browser ÷ native ${(median(browser) / median(native)).toFixed(2)} (target ≥ 0.25)`);
+  const native = median(rates.native);
+  console.log(`native median ${native.toFixed(0)} passes/s`);
+  for (const name of BROWSERS) {
+    for (const { build, target } of Object.values(TARGETS)) {
+      const rate = median(rates[`${name} ${build}`]);
+      const ratio = rate / native;
+      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ native ${ratio.toFixed(2)} ` +
+                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"})`);
+    }
+  }
 })().catch((error) => {
   console.error(error);
   process.exit(1);
