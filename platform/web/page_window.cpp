@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -32,10 +33,11 @@ struct PageWindow {
     std::vector<int> taken_runs;  // first, end, first, end ...
     std::uint64_t presents = 0;
 
-    // What the canvas is painted from: bytes R, G, B, 255, and the lines changed since the last
-    // paint. Written by the cycles, read by the painting on the main thread.
+    // What the canvas is painted from: bytes R, G, B, 255 (words 0xFFBBGGRR in WebAssembly's
+    // little-endian memory), and the lines changed since the last paint. Written by the cycles,
+    // read by the painting on the main thread.
     std::mutex frame_mutex;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint32_t> rgba;
     std::vector<std::uint8_t> line_changed;
     std::vector<int> paint_runs;
 
@@ -59,6 +61,12 @@ EM_JS(void, paint_page_canvas, (), {
     if (Module.lightdemoWindow && Module.lightdemoWindow.paint) Module.lightdemoWindow.paint();
 });
 
+// A screen pixel 0xAARRGGBB as the canvas's bytes R, G, B, 255, and back (but for the alpha):
+// red and blue trade places. Whole words, which the compiler turns into vector code.
+constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
+    return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
+}
+
 std::vector<KeyInput> take_inputs() {
     std::vector<KeyInput> taken;
     std::lock_guard guard(page.input_mutex);
@@ -71,12 +79,8 @@ void keep_contents() {
     contents.width = page.width;
     contents.height = page.height;
     contents.presents = page.presents;
-    contents.pixels.resize(page.rgba.size() / 4);
-    const std::uint8_t* bytes = page.rgba.data();
-    for (std::uint32_t& pixel : contents.pixels) {
-        pixel = static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
-        bytes += 4;
-    }
+    contents.pixels.resize(page.rgba.size());
+    for (std::size_t i = 0; i < page.rgba.size(); ++i) contents.pixels[i] = canvas_word(page.rgba[i]) & 0x00FFFFFF;
     keep_window_contents_copy(std::move(contents));
 }
 
@@ -86,18 +90,13 @@ void present_taken_lines() {
     const auto width = static_cast<std::size_t>(page.width);
     std::lock_guard guard(page.frame_mutex);
     for (std::size_t r = 0; r < page.taken_runs.size(); r += 2) {
-        for (int line = page.taken_runs[r]; line < page.taken_runs[r + 1]; ++line) {
-            const std::uint32_t* from = page.taken.data() + static_cast<std::size_t>(line) * width;
-            std::uint8_t* to = page.rgba.data() + static_cast<std::size_t>(line) * width * 4;
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = from[x];
-                to[4 * x] = static_cast<std::uint8_t>(pixel >> 16);
-                to[4 * x + 1] = static_cast<std::uint8_t>(pixel >> 8);
-                to[4 * x + 2] = static_cast<std::uint8_t>(pixel);
-                to[4 * x + 3] = 255;
-            }
-            page.line_changed[static_cast<std::size_t>(line)] = 1;
-        }
+        const auto first = static_cast<std::size_t>(page.taken_runs[r]);
+        const auto end = static_cast<std::size_t>(page.taken_runs[r + 1]);
+        const std::uint32_t* from = page.taken.data() + first * width;
+        std::uint32_t* to = page.rgba.data() + first * width;
+        for (std::size_t i = 0; i < (end - first) * width; ++i) to[i] = canvas_word(from[i]);
+        std::fill(page.line_changed.begin() + static_cast<std::ptrdiff_t>(first),
+                  page.line_changed.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{1});
     }
     ++page.presents;
     if (keeping_window_contents()) keep_contents();
@@ -114,8 +113,7 @@ bool open_page_window(Screen& screen, const std::string& title) {
     page.presents = 0;
     {
         std::lock_guard guard(page.frame_mutex);
-        page.rgba.assign(pixels * 4, 0);
-        for (std::size_t i = 3; i < page.rgba.size(); i += 4) page.rgba[i] = 255;
+        page.rgba.assign(pixels, canvas_word(0));
         page.line_changed.assign(static_cast<std::size_t>(page.height), 0);
     }
     {
@@ -202,7 +200,7 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_paint_begin() {
     return static_cast<int>(page.paint_runs.size() / 2);
 }
 EMSCRIPTEN_KEEPALIVE const int* lightdemo_window_paint_runs() { return page.paint_runs.data(); }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* lightdemo_window_pixels() { return page.rgba.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* lightdemo_window_pixels() { return page.rgba.data(); }
 EMSCRIPTEN_KEEPALIVE void lightdemo_window_paint_end() { page.frame_mutex.unlock(); }
 
 // For the page's tests: asks the next cycle to count the held and the waiting keys, and returns

@@ -76,7 +76,7 @@ let lastPaintAt = 0;
 // the browser has run the tasks queued before (key events, timers), through a message, which
 // unlike a timer is neither clamped nor slowed in a hidden tab. Firefox runs few animation frames
 // while messages keep coming, so when a visible page's paint is more than a 60 Hz frame late the
-// wait is for the next animation frame instead, though never longer than one window cycle.
+// wait is for the next animation frame instead, though never longer than half a window cycle.
 const letPageRun = (() => {
   const PAINT_LATE_MS = 17;
   const CYCLE_MS = 10;
@@ -92,7 +92,7 @@ const letPageRun = (() => {
         resume();
       };
       requestAnimationFrame(once);
-      setTimeout(once, CYCLE_MS);
+      setTimeout(once, CYCLE_MS / 2);
       return;
     }
     waiting.push(resume);

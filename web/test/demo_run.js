@@ -78,7 +78,8 @@ function stepsMoved(frame, background, user, axis) {
   return 0;
 }
 
-async function runDemo(browser, url, program, background) {
+// `screenshot`, when given, names the file for a screenshot of the first frame.
+async function runDemo(browser, url, program, background, screenshot) {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
@@ -91,7 +92,7 @@ async function runDemo(browser, url, program, background) {
   const user = { colour: 0xff0000, intensity: 255, falloff: 1.0, on: true, x: 0, y: 0 };
   const first = await waitForFrame(page, "drawn", (pixels) => pixels.slice(OVERLAY_BOTTOM * WIDTH).some((pixel) => pixel !== 0));
   assert.equal(differingBelowOverlay(first, expectedFrame(background, user)), 0, "the first frame below the overlay");
-  if (process.env.LIGHTDEMO_WEB_SCREENSHOT) await page.screenshot({ path: process.env.LIGHTDEMO_WEB_SCREENSHOT });
+  if (screenshot) await page.screenshot({ path: screenshot });
 
   // One Enter and nothing after it: seen going down (the next colour) and going up (the demo
   // stops waiting for the release and shows it).
@@ -219,8 +220,10 @@ function demoTests(browserName) {
       }
     };
     for (const kind of SERVERS) {
+      // LIGHTDEMO_WEB_SCREENSHOT names the README's screenshot, taken in one of the tests only.
+      const screenshot = browserName === "chromium" && kind === "isolating" ? process.env.LIGHTDEMO_WEB_SCREENSHOT : undefined;
       test(`served by the ${kind} server: frames, keys, focus loss, a hidden tab and Escape`, { timeout: 240000 }, () =>
-        inBrowser((browser) => runDemo(browser, servers[kind].url, PROGRAMS[kind], background)));
+        inBrowser((browser) => runDemo(browser, servers[kind].url, PROGRAMS[kind], background, screenshot)));
     }
     // At 2.5 each canvas pixel takes two device pixels, the canvas then narrower on the page.
     for (const ratio of [2, 2.5]) {
