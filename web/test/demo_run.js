@@ -101,7 +101,9 @@ async function runDemo(browser, url, program, background, screenshot) {
   user.colour = COLOURS[presses];
   await expectFrame(page, background, user, "green after one Enter");
 
-  // A row of short taps: each one reaches the program, as the colour their count gives shows.
+  // Rows of short taps: each one reaches the program, as the colour their count gives shows.
+  // One row comes through the browser's input; the other the page dispatches itself on its own
+  // timers, so that no round trip to the browser's driver can lengthen its presses or pauses.
   for (let tap = 0; tap < TAPS; ++tap) {
     await press(page, "Enter", TAP_MS);
     await sleep(TAP_MS);
@@ -109,6 +111,21 @@ async function runDemo(browser, url, program, background, screenshot) {
   presses += TAPS;
   user.colour = COLOURS[presses % COLOURS.length];
   await expectFrame(page, background, user, `after ${TAPS} taps of Enter`);
+  await page.evaluate((taps, milliseconds) => new Promise((done) => {
+    // Every press and release set on the clock at the start, as a keyboard's own come
+    // whatever the page is doing.
+    const send = (type) => window.dispatchEvent(new KeyboardEvent(type, { key: "Enter", code: "Enter" }));
+    for (let tap = 0; tap < taps; ++tap) {
+      setTimeout(() => send("keydown"), 2 * tap * milliseconds);
+      setTimeout(() => {
+        send("keyup");
+        if (tap === taps - 1) done();
+      }, (2 * tap + 1) * milliseconds);
+    }
+  }), TAPS, TAP_MS);
+  presses += TAPS;
+  user.colour = COLOURS[presses % COLOURS.length];
+  await expectFrame(page, background, user, `after ${TAPS} more taps of Enter, timed by the page`);
 
   // Right: ten pixels a pass while held. Losing focus releases every key, so the light stops
   // while Right is still down; then find how far it went.
