@@ -20,6 +20,9 @@ struct PlatformHooks {
 void set_platform_hooks(PlatformHooks hooks);
 // The hooks in force.
 PlatformHooks platform_hooks();
+// The screen operations call the hooks in force through these.
+void call_after_open_hook();
+void call_after_unlock_hook(const Image& screen);
 
 // Blocks until the window thread has completed `cycles` more whole cycles (events taken in,
 // marked lines copied, window presented). A cycle that starts after the call takes in every
