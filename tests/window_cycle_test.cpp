@@ -100,7 +100,7 @@ TEST(PresentWindow, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
 // ends, and it never touches the screen after the close has let it go (the sanitizer builds
 // would see that).
 TEST(WaitForWindowCycles, AWaitAcrossACloseEndsWithoutTheScreen) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 50; ++round) {
         ASSERT_TRUE(open_screen(64, 48, 32)) << screen_failure_reason();
         ASSERT_TRUE(wait_for_window_cycles(1));
         bool waited_whole = true;
