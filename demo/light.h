@@ -17,6 +17,8 @@
 #include "demo/light_rule.h"
 #include "platform/image.h"
 
+// A Light's flags are bytes of all ones or all zeros, so that toggle is one bitwise complement and
+// any other byte (a Light never constructed, or overwritten) reads as not ready.
 inline constexpr std::uint8_t FLAG_ON = 255;
 inline constexpr std::uint8_t FLAG_OFF = 0;
 // The picture's side; no accepted setting needs a larger one.
