@@ -13,7 +13,7 @@
 #include "platform/keyboard_state.h"
 #include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
-#include "platform/window.h"
+#include "platform/window_cycle.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ struct PageWindow {
     int height = 0;
     std::vector<std::uint32_t> taken;
     std::vector<int> taken_runs;  // first, end, first, end ...
-    std::uint64_t presents = 0;
 
     // What the canvas is painted from: bytes R, G, B, 255 (words 0xFFBBGGRR in WebAssembly's
     // little-endian memory), and the lines changed since the last paint. Written by the cycles,
@@ -61,7 +60,7 @@ EM_JS(void, paint_page_canvas, (), {
     if (Module.lightdemoWindow && Module.lightdemoWindow.paint) Module.lightdemoWindow.paint();
 });
 
-// A screen pixel 0xAARRGGBB as the canvas's bytes R, G, B, 255, and back (but for the alpha):
+// A screen pixel 0xAARRGGBB as the canvas's bytes R, G, B, 255:
 // red and blue trade places. Whole words, which the compiler turns into vector code.
 constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
     return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
@@ -74,19 +73,9 @@ std::vector<KeyInput> take_inputs() {
     return taken;
 }
 
-void keep_contents() {
-    WindowContents contents;
-    contents.width = page.width;
-    contents.height = page.height;
-    contents.presents = page.presents;
-    contents.pixels.resize(page.rgba.size());
-    for (std::size_t i = 0; i < page.rgba.size(); ++i) contents.pixels[i] = canvas_word(page.rgba[i]) & 0x00FFFFFF;
-    keep_window_contents_copy(std::move(contents));
-}
-
 // Turns the lines the cycle took into canvas bytes and marks them for the next paint: the
 // window's present. Outside the screen lock.
-void present_taken_lines() {
+void show_taken_lines() {
     const auto width = static_cast<std::size_t>(page.width);
     std::lock_guard guard(page.frame_mutex);
     for (std::size_t r = 0; r < page.taken_runs.size(); r += 2) {
@@ -98,8 +87,12 @@ void present_taken_lines() {
         std::fill(page.line_changed.begin() + static_cast<std::ptrdiff_t>(first),
                   page.line_changed.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{1});
     }
-    ++page.presents;
-    if (keeping_window_contents()) keep_contents();
+}
+
+// What the canvas shows once painted. The cycles alone write it, so they read it unlocked.
+WindowPixels shown_picture() {
+    return WindowPixels{WindowPixels::Layout::rgba_bytes, page.width, page.height, page.rgba.data(),
+                        static_cast<std::size_t>(page.width) * 4};
 }
 
 }  // namespace
@@ -110,7 +103,6 @@ bool open_page_window(Screen& screen, const std::string& title) {
     const auto pixels = static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height);
     page.taken.assign(pixels, 0);
     page.taken_runs.clear();
-    page.presents = 0;
     {
         std::lock_guard guard(page.frame_mutex);
         page.rgba.assign(pixels, canvas_word(0));
@@ -135,7 +127,7 @@ bool run_page_cycle(Screen& screen) {
     page.taken_runs.clear();
     const auto width = static_cast<std::size_t>(page.width);
     take_marked_lines(screen, page.height, [&](int first, int end) {
-        std::memcpy(page.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen.image, first),
+        std::memcpy(page.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen.image.get(), first),
                     static_cast<std::size_t>(end - first) * width * 4);
         page.taken_runs.push_back(first);
         page.taken_runs.push_back(end);
@@ -151,7 +143,7 @@ bool run_page_cycle(Screen& screen) {
     const bool stopping = screen.stop_requested;
     screen.lock.unlock();
 
-    if (!page.taken_runs.empty() && presenting_on()) present_taken_lines();
+    if (!page.taken_runs.empty()) present_window(screen, show_taken_lines, shown_picture);
     if (count_keys) page.key_counts_answered.store(asked);
     note_window_cycle(screen);
     return stopping;

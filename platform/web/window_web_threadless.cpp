@@ -10,6 +10,7 @@
 
 #include "platform/web/page_window.h"
 #include "platform/window.h"
+#include "platform/window_cycle.h"
 
 namespace {
 
