@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "platform/keyboard_state.h"
-#include "platform/screen_lock.h"
 #include "platform/screen_record.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"

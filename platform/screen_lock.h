@@ -3,12 +3,6 @@
 
 #include "platform/image.h"
 
-struct Screen;
-
-// The program's thread takes the screen lock through this, which gives a window side without a
-// thread of its own its turn first (window.h).
-void take_screen_lock(Screen& screen);
-
 // Holds the screen lock for its scope unless the calling thread holds it already; does nothing
 // while no screen is open. Key state and drawing on the screen are reached only inside one.
 class ScreenLockScope {
