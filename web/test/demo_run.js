@@ -5,6 +5,9 @@
 "use strict";
 
 const assert = require("node:assert/strict");
+const { spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { setTimeout: sleep } = require("node:timers/promises");
 const { after, before, describe, test } = require("node:test");
@@ -24,6 +27,21 @@ const TAP_MS = 50;
 const TAPS = 5;
 // Each server's page runs this build of the program.
 const PROGRAMS = { isolating: "lightdemo.js", plain: "lightdemo-threadless.js" };
+// What the page folder may hold: the page and the two builds of the demo, nothing else.
+const PAGE_FILE = /^(index\.html|page\.js|lightdemo(-threadless)?\.[a-z.]+)$/;
+
+// The page as a user uploads it: lightdemo-web.zip unpacked into a fresh folder, which must hold
+// what the page folder holds, and only the page.
+function unpackPage() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "lightdemo-web-"));
+  const unzip = spawnSync("python3", ["-m", "zipfile", "-e", path.join(buildDir(), "lightdemo-web.zip"), folder], { encoding: "utf8" });
+  assert.equal(unzip.status, 0, unzip.stderr);
+  const files = fs.readdirSync(folder).sort();
+  assert.deepEqual(files, fs.readdirSync(path.join(buildDir(), "page")).sort(), "the archive holds the page folder");
+  assert.deepEqual(files.filter((file) => !PAGE_FILE.test(file)), [], "files in the page folder that are not the page's");
+  assert.ok(files.includes("index.html") && files.includes("lightdemo.js") && files.includes("lightdemo-threadless.js"));
+  return folder;
+}
 
 function differingBelowOverlay(shown, expected) {
   let differing = 0;
@@ -217,15 +235,20 @@ async function checkWholePixels(browser, url, ratio) {
 function demoTests(browserName) {
   describe(`the demo's page in ${browserName}`, { concurrency: true }, () => {
     let background;
+    let unpacked;
     const servers = {};
     before(async () => {
       background = readBmp(path.join(buildDir(), "ow.bmp"));
       assert.equal(background.width, WIDTH);
       assert.equal(background.height, HEIGHT);
-      for (const kind of SERVERS) servers[kind] = await startServer(path.join(buildDir(), "page"), kind);
+      // tools/run-web.sh's server serves the build's page folder; the plain one the archive's.
+      unpacked = unpackPage();
+      const folders = { isolating: path.join(buildDir(), "page"), plain: unpacked };
+      for (const kind of SERVERS) servers[kind] = await startServer(folders[kind], kind);
     });
     after(async () => {
       for (const server of Object.values(servers)) await server.stop();
+      if (unpacked) fs.rmSync(unpacked, { recursive: true, force: true });
     });
 
     const inBrowser = async (work) => {
