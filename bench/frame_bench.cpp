@@ -213,14 +213,12 @@ void whole_frame(benchmark::State& state, bool deferred) {
     set_screen_drawing_deferred(true);
 }
 
-// A memcpy of one frame and a whole frame drawn both ways, timed in turn iteration by iteration,
-// so that the machine's slow spells weigh on all three alike.
-struct FrameTimes {
-    std::vector<double> memcpy_ns;
-    std::vector<double> at_once_ns;
-    std::vector<double> recorded_ns;
-};
-FrameTimes frame_times;
+// Times of things timed in turn, iteration by iteration, in nanoseconds by name: the summary
+// takes each figure from two of the same benchmark's.
+std::map<std::string, std::vector<double>> times_in_turn;
+
+// A memcpy of one frame and a whole frame drawn both ways, timed in turn, so that the machine's
+// slow spells weigh on all three alike.
 
 void frames_in_turn(benchmark::State& state) {
     std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
@@ -236,10 +234,11 @@ void frames_in_turn(benchmark::State& state) {
         std::memcpy(destination.data(), source.data(), FRAME_PIXELS * 4);
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
-        frame_times.memcpy_ns.push_back(nanoseconds(Clock::now() - start));
-        frame_times.at_once_ns.push_back(timed_frame(false));
-        frame_times.recorded_ns.push_back(timed_frame(true));
-        state.SetIterationTime(frame_times.recorded_ns.back() / 1e9);
+        times_in_turn["frame: memcpy"].push_back(nanoseconds(Clock::now() - start));
+        times_in_turn["frame: at once"].push_back(timed_frame(false));
+        const double recorded = timed_frame(true);
+        times_in_turn["frame: recorded"].push_back(recorded);
+        state.SetIterationTime(recorded / 1e9);
     }
 }
 
@@ -249,12 +248,6 @@ void frames_in_turn(benchmark::State& state) {
 // light's picture twice with memset before its frame, the least any rebuild that writes every
 // pixel can cost. Its picture is rebuilt untimed between the writes and the frame, so that the
 // frame blends the light as the others do, after writes of the same picture.
-struct PassTimes {
-    std::vector<double> idle_ns;
-    std::vector<double> both_keys_ns;
-    std::vector<double> two_writes_ns;
-};
-PassTimes pass_times;
 
 void passes_in_turn(benchmark::State& state) {
     Light& light = *scene->user_light;
@@ -283,9 +276,9 @@ void passes_in_turn(benchmark::State& state) {
         const auto writes_frame_start = Clock::now();
         frame();
         const auto end = Clock::now();
-        pass_times.idle_ns.push_back(nanoseconds(both_keys_start - idle_start));
-        pass_times.both_keys_ns.push_back(nanoseconds(writes_start - both_keys_start));
-        pass_times.two_writes_ns.push_back(nanoseconds(writes_end - writes_start) + nanoseconds(end - writes_frame_start));
+        times_in_turn["pass: idle"].push_back(nanoseconds(both_keys_start - idle_start));
+        times_in_turn["pass: A and Z held"].push_back(nanoseconds(writes_start - both_keys_start));
+        times_in_turn["pass: two writes"].push_back(nanoseconds(writes_end - writes_start) + nanoseconds(end - writes_frame_start));
         state.SetIterationTime(nanoseconds(writes_start - both_keys_start) / 1e9);
     }
     // The later benchmarks see the scene as start-up left it.
@@ -358,6 +351,8 @@ std::optional<double> median_of(std::vector<double> values) {
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
+
+std::optional<double> in_turn(const std::string& name) { return median_of(times_in_turn[name]); }
 
 // Medians by name, in nanoseconds, as the runs come in; a single run stands in for its median
 // when repetitions are turned off.
@@ -485,10 +480,9 @@ using Medians = std::function<std::optional<double>(const std::string&)>;
 std::vector<Figure> frame_figures(const Medians& median) {
     const auto memcpy_time = median("memcpy_frame");
     return {
-        {"frame recorded / memcpy, in turn", median_of(frame_times.recorded_ns), median_of(frame_times.memcpy_ns), 1.5},
-        {"frame at once / memcpy, in turn", median_of(frame_times.at_once_ns), median_of(frame_times.memcpy_ns), std::nullopt},
-        {"frame recorded / frame at once, in turn", median_of(frame_times.recorded_ns), median_of(frame_times.at_once_ns),
-         std::nullopt},
+        {"frame recorded / memcpy, in turn", in_turn("frame: recorded"), in_turn("frame: memcpy"), 1.5},
+        {"frame at once / memcpy, in turn", in_turn("frame: at once"), in_turn("frame: memcpy"), std::nullopt},
+        {"frame recorded / frame at once, in turn", in_turn("frame: recorded"), in_turn("frame: at once"), std::nullopt},
         {"alpha put at once, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3},
         {"alpha put at once, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3},
     };
@@ -499,12 +493,11 @@ std::vector<Figure> frame_figures(const Medians& median) {
 // only writes its picture twice, not to the idle pass.
 std::vector<Figure> pass_figures() {
     return {
-        {"pass with A and Z held / writing its picture twice, in turn", median_of(pass_times.both_keys_ns),
-         median_of(pass_times.two_writes_ns), 1.2},
-        {"pass with A and Z held / idle pass, in turn", median_of(pass_times.both_keys_ns), median_of(pass_times.idle_ns),
+        {"pass with A and Z held / writing its picture twice, in turn", in_turn("pass: A and Z held"),
+         in_turn("pass: two writes"), 1.2},
+        {"pass with A and Z held / idle pass, in turn", in_turn("pass: A and Z held"), in_turn("pass: idle"), std::nullopt},
+        {"pass writing its picture twice / idle pass, in turn", in_turn("pass: two writes"), in_turn("pass: idle"),
          std::nullopt},
-        {"pass writing its picture twice / idle pass, in turn", median_of(pass_times.two_writes_ns),
-         median_of(pass_times.idle_ns), std::nullopt},
     };
 }
 
