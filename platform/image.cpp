@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/pending_drawing.h"
-#include "platform/screen.h"
+#include "platform/screen_record.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ Image* allocate_image(int width, int height) {
 }
 
 Image* create_image(int width, int height) {
-    if (screen_info().width <= 0) return nullptr;
+    if (current_screen() == nullptr) return nullptr;
     return allocate_image(width, height);
 }
 
