@@ -12,7 +12,7 @@ bool draw_text(Image* target, double x, double y, Text text) {
     if (image == nullptr) return false;
     const std::string_view bytes = text.bytes();
     // Cells that far right are off every image; the bound keeps the width's product small.
-    const auto cells = static_cast<std::int64_t>(std::min<std::size_t>(bytes.size(), FAR_OFF_IMAGE));
+    const auto cells = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes.size(), FAR_OFF_IMAGE));
     const std::optional<DrawArea> area = draw.clip(x, y, cells * GLYPH_SIZE, GLYPH_SIZE);
     if (!area) return true;
 
