@@ -61,7 +61,10 @@ void run_band(void* context, int first, int end) {
 bool add(Recorded operation, std::string_view bytes, const DrawArea& area) {
     if (recording.operations.size() >= MAX_RECORDED) run_recorded_drawing();
     try {
-        recording.operations.reserve(recording.operations.size() + 1);
+        // Room for the push below, grown by doubling; the capacity stays from frame to frame.
+        if (recording.operations.size() == recording.operations.capacity()) {
+            recording.operations.reserve(std::max<std::size_t>(16, 2 * recording.operations.capacity()));
+        }
         operation.text_offset = recording.text_bytes.size();
         recording.text_bytes.append(bytes);
     } catch (const std::bad_alloc&) {
