@@ -20,6 +20,14 @@ protected:
     void TearDown() override { close_screen(); }
 };
 
+int rows_differing(const Light& a, const Light& b) {
+    int differing = 0;
+    for (int row = 0; row < LIGHT_SIDE; ++row) {
+        differing += !std::equal(image_row(a.image.get(), row), image_row(a.image.get(), row) + LIGHT_SIDE, image_row(b.image.get(), row));
+    }
+    return differing;
+}
+
 std::uint32_t alpha_at(const Light& light, int column, int row) { return image_row(light.image.get(), row)[column] >> 24; }
 
 TEST_F(LightTest, ConstructionSettingsAndWorkedPixels) {
@@ -175,6 +183,9 @@ TEST_F(LightTest, DestroyedLightDoesNothing) {
     Light light;
     rebuild(light);
     light.target = target;
+    // The glow's full-alpha centre on the target's middle, so that a draw would show there.
+    set_x(light, 32 - 512);
+    set_y(light, 32 - 512);
     destroy(light);
 
     EXPECT_EQ(light.is_ready, 0);
@@ -194,8 +205,8 @@ TEST_F(LightTest, DestroyedLightDoesNothing) {
     EXPECT_EQ(light.intensity, 0u);
     EXPECT_EQ(light.falloff, 0.5) << "destroy leaves falloff; setters must not change it";
     EXPECT_EQ(light.colour, 0u);
-    EXPECT_EQ(light.x, 0);
-    EXPECT_EQ(light.y, 0);
+    EXPECT_EQ(light.x, 32 - 512);
+    EXPECT_EQ(light.y, 32 - 512);
     EXPECT_EQ(light.is_on, 0);
     draw(light);
     rebuild(light);
@@ -251,19 +262,20 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
             // A picture the last rebuild did not write: rebuild must write every pixel.
             for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
             rebuild_with(fast, kernel);
-            int differing = 0;
-            for (int row = 0; row < 1024; ++row) {
-                differing += !std::equal(image_row(fast.image.get(), row), image_row(fast.image.get(), row) + 1024,
-                                         image_row(plain.image.get(), row));
-            }
-            EXPECT_EQ(differing, 0) << kernel.name << ": rows differing at intensity " << setting.intensity
+            EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << ": rows differing at intensity " << setting.intensity
                                     << ", falloff " << setting.falloff;
         }
     }
+    // At a setting with a visible glow, over a picture that no kernel wrote.
+    for (Light* light : {&fast, &plain}) {
+        light->intensity = 255;
+        light->falloff = 1.0;
+        light->colour = 0x00FF00;
+    }
+    rebuild_plain(plain);
+    for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
     rebuild(fast);
-    EXPECT_TRUE(std::equal(image_row(fast.image.get(), 0), image_row(fast.image.get(), 0) + 1024,
-                           image_row(plain.image.get(), 0)))
-        << "rebuild uses a kernel of the list";
+    EXPECT_EQ(rows_differing(fast, plain), 0) << "rows differing: rebuild uses a kernel of the list";
 }
 
 }  // namespace
