@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "platform/screen.h"
+#include "platform/screen_record.h"
 #include "platform/test_hooks.h"
 
 namespace {
@@ -175,6 +178,42 @@ TEST_F(LightTest, OnOffAndDrawingBounds) {
     turn_on(light);
     EXPECT_TRUE(drew_at(0, 0));
     destroy_image(target);
+}
+
+// Whether draw on the screen at (x, y) puts the picture, where nothing of it would show: only
+// its turn at the screen lock tells. This thread holds the lock, with the window thread queued
+// behind it (each of its cycles waits there with one ticket); another thread draws and either
+// queues too or finishes without the lock.
+bool draw_asks_for_the_screen(Light& light, int x, int y) {
+    set_x(light, x);
+    set_y(light, y);
+    FairLock& lock = current_screen()->lock;
+    lock_screen();
+    while (lock.queue_length() < 2) std::this_thread::yield();
+    std::atomic<bool> done{false};
+    std::thread drawer([&] {
+        draw(light);
+        done.store(true);
+    });
+    bool asked = false;
+    while (!done.load() && !asked) asked = lock.queue_length() > 2;
+    unlock_screen(-1, -1);
+    drawer.join();
+    return asked;
+}
+
+TEST_F(LightTest, DrawPutsUpToAWholePictureOffTheScreen) {
+    Light light;
+    rebuild(light);
+    const struct {
+        int x, y;
+        bool puts;
+    } edges[] = {
+        {-1024, 0, true}, {-1025, 0, false}, {0, -1024, true}, {0, -1025, false}, {-1024, -1024, true}, {-1025, -1024, false},
+    };
+    for (const auto& edge : edges) {
+        EXPECT_EQ(draw_asks_for_the_screen(light, edge.x, edge.y), edge.puts) << "at (" << edge.x << ", " << edge.y << ")";
+    }
 }
 
 TEST_F(LightTest, DestroyedLightDoesNothing) {
