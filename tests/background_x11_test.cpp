@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bmp_layout.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x11_session.h"
 
@@ -128,12 +129,12 @@ TEST_F(BackgroundInX11, MissingPictureIsNamedOnOneLine) {
 TEST_F(BackgroundInX11, CutPictureSaysWhereItEnds) {
     // The build's picture, 800 × 600 at 24 bits bottom-up, cut five bytes into its 170th row.
     std::ifstream in(LIGHTDEMO_BINARY_DIR "/ow.bmp", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 54u);
-    const std::size_t pixels_at = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), BMP_HEADERS_SIZE);
+    const std::size_t pixels_at = read_u32(bytes.data(), bytes.size(), BMP_PIXEL_OFFSET_AT);
     ASSERT_EQ(bytes.size(), pixels_at + 2400 * 600) << "800 × 600 at 24 bits";
     bytes.resize(pixels_at + 2400 * 169 + 5);
-    std::ofstream(folder_.path() / "ow.bmp", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    folder_.write("ow.bmp", bytes);
 
     X11Session x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";

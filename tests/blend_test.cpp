@@ -9,7 +9,8 @@
 
 namespace {
 
-// d + ⌊(s − d) × a / 256⌋ in floating point, which is exact at these magnitudes.
+// d + ⌊(s − d) × a / 256⌋ in floating point, which is exact at these magnitudes. Written here
+// apart from the shared reference blend on purpose: this test checks that formula too.
 int floored_step_blend(int s, int d, int a) { return d + static_cast<int>(std::floor((s - d) * a / 256.0)); }
 
 // The 16-bit form the kernels compute; checked against the floored form for every byte triple.

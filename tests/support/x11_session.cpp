@@ -303,6 +303,26 @@ int X11Session::wait_until_shown(unsigned long window, const std::vector<std::ui
     return differing;
 }
 
+std::vector<std::uint32_t> X11Session::wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for,
+                                                         std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> last = capture(window, width, height);
+    auto unchanged_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(LOOK_PERIOD);
+        std::vector<std::uint32_t> now = capture(window, width, height);
+        if (now.empty() || now != last) {
+            last = std::move(now);
+            unchanged_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unchanged_since >= quiet_for) {
+            return last;
+        }
+    }
+    return {};
+}
+
 bool X11Session::cover_and_uncover(unsigned long window) {
     if (x_ == nullptr) return false;
     XWindowAttributes attributes;

@@ -57,6 +57,11 @@ public:
     // it could not be captured at its size.
     int wait_until_shown(unsigned long window, const std::vector<std::uint32_t>& expected, int width, int height,
                          std::chrono::seconds limit, int first_row = 0);
+    // Waits until the window's pixels have stayed the same, looked at again and again, for
+    // `quiet_for`, and gives them (0x00RRGGBB, row after row); empty when that does not happen
+    // within `limit`.
+    std::vector<std::uint32_t> wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for,
+                                                std::chrono::seconds limit);
     // Maps an override-redirect window of a solid colour over `window`, waits until the server
     // has painted it, and takes it away again; true when all of that happened.
     bool cover_and_uncover(unsigned long window);
