@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 struct _XDisplay;
 
@@ -29,12 +32,19 @@ public:
     const std::string& display() const { return display_; }
 
     // Starts `program` in `directory` with this display, no SDL_VIDEODRIVER and no
-    // SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`.
+    // SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`, its standard
+    // error as `err` says; −1 when it could not start. The session keeps it, and kills it at
+    // the session's end if it still runs.
     pid_t start_program(const std::string& program, const std::string& directory,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {}, ChildOutput err = ChildOutput::inherit);
     // The exit code of a started program, or −1 when it has not ended within `limit` (it is
     // killed then) or did not exit normally.
     int wait_for_exit(pid_t pid, std::chrono::seconds limit);
+    // Whether a started program has ended; it stays waitable.
+    bool has_ended(pid_t pid);
+    // What a program started with its standard error captured wrote there, whole once
+    // wait_for_exit has returned.
+    std::string program_err(pid_t pid);
     // Points this process's SDL at this display, for tests that open the screen themselves.
     void use_in_this_process() const;
 
@@ -71,7 +81,10 @@ public:
     std::string report(pid_t pid);
 
 private:
-    pid_t server_ = -1;
+    ChildProcess* program(pid_t pid);
+
+    std::unique_ptr<ChildProcess> server_;
+    std::vector<std::unique_ptr<ChildProcess>> programs_;
     std::string display_;
     _XDisplay* x_ = nullptr;
 };
