@@ -41,12 +41,8 @@ public:
     // Pixels of `frame` that differ from the model's frame for `user` and the frame-rate figure
     // `fps`, the figure's digits compared only when asked.
     int differing(const Image& frame, const UserLightSettings& user, std::uint32_t fps = 0, bool compare_fps_digits = false) {
-        return differing(pixels_of(frame), user, fps, compare_fps_digits);
-    }
-    int differing(const std::vector<std::uint32_t>& frame, const UserLightSettings& user, std::uint32_t fps = 0,
-                  bool compare_fps_digits = false) {
         if (!model_) model_ = std::make_unique<SceneModel>();
-        return differing_pixels(frame, model_->frame(user, overlay_texts(user, fps)), compare_fps_digits);
+        return differing_pixels(pixels_of(frame), model_->frame(user, overlay_texts(user, fps)), compare_fps_digits);
     }
 
 private:
