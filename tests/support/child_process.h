@@ -41,8 +41,10 @@ public:
     // Waits for the child to end: its exit code, or −1 when it did not start, did not exit
     // normally, or outlasted `limit` (it is killed then). Asked again, gives the same answer.
     int wait(std::chrono::milliseconds limit);
-    // Whether it has ended; it stays waitable, so report-style queries still see it.
+    // Whether it has ended; until wait it stays waitable, so that waitid still sees it.
     bool has_ended() const;
+    // Whether wait has taken its end (it is no longer waitable then).
+    bool waited() const { return reaped_; }
     // What it wrote, complete once wait has returned.
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }

@@ -336,8 +336,12 @@ bool X11Session::cover_and_uncover(unsigned long window) {
 
 std::string X11Session::report(pid_t pid) {
     std::ostringstream text;
+    ChildProcess* child = program(pid);
     if (pid == getpid()) {
         text << "the window's process is this test (" << pid << ")";
+    } else if (child != nullptr && child->waited()) {
+        // Already waited for: the answer it gave then (−1: killed, or no normal exit).
+        text << "process " << pid << " has ended, its wait answered " << child->wait(std::chrono::milliseconds(0));
     } else {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
