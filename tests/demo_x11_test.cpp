@@ -96,8 +96,7 @@ protected:
     // The window found at the start is the one still shown; Escape then ends the demo.
     void end_with_escape() {
         EXPECT_EQ(x_.program_windows(demo_), std::vector<unsigned long>{window_}) << x_.report(demo_);
-        keys({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"});
-        EXPECT_EQ(x_.wait_for_exit(demo_, std::chrono::seconds(30)), 0) << x_.report(demo_);
+        EXPECT_EQ(x_.hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << x_.report(demo_);
     }
 
     X11Session x_;

@@ -176,6 +176,13 @@ bool X11Session::xdotool(const std::vector<std::string>& arguments) {
     return tool.wait(std::chrono::milliseconds(20000)) == 0;
 }
 
+int X11Session::hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit) {
+    const bool pressed = xdotool({"keydown", key});
+    const int code = pressed ? wait_for_exit(pid, limit) : -1;
+    xdotool({"keyup", key});
+    return code;
+}
+
 std::vector<unsigned long> X11Session::program_windows(pid_t pid) {
     std::vector<unsigned long> found;
     if (x_ == nullptr) return found;

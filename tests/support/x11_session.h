@@ -59,6 +59,10 @@ public:
     bool focus(unsigned long window);
     // Runs xdotool with these arguments on this display; true when it succeeded.
     bool xdotool(const std::vector<std::string>& arguments);
+    // Holds `key` (an xdotool key name) down through XTEST until program `pid` ends, however
+    // long its passes take, then lets it go: the exit code, as wait_for_exit gives it, or −1
+    // when the key could not be pressed.
+    int hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit);
 
     // The window's pixels as 0x00RRGGBB, row after row; empty when it cannot be captured.
     std::vector<std::uint32_t> capture(unsigned long window, int& width, int& height);
