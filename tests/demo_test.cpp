@@ -180,16 +180,17 @@ TEST_F(DemoStateTest, OverlayLinesShowTheSettingsAsTheModelWritesThem) {
         double falloff;
         const char* falloff_text;
         std::int32_t x, y;
+        const char* position_text;
         std::uint32_t intensity;
         std::int32_t fps;
     } rows[] = {
-        {1.0, "1", 0, 0, 255, 0},
-        {sum_of_steps(1.0, -0.1, 1), "0.9", -10, 0, 245, 1},
-        {sum_of_steps(1.0, -0.1, 2), "0.8", 0, 20, 5, 60},
-        {sum_of_steps(1.0, -0.1, 3), "0.7000000000000001", -2000, -7, 505, 1234},
-        {sum_of_steps(1.0, -0.1, 4), "0.6000000000000001", 0, 0, 0, 0},
-        {sum_of_steps(1.0, -0.1, 5), "0.5000000000000001", 0, 0, 255, 0},
-        {sum_of_steps(1.0, 0.1, 49), "5.899999999999996", 0, 0, 255, 0},
+        {1.0, "1", 0, 0, "(0, 0)", 255, 0},
+        {sum_of_steps(1.0, -0.1, 1), "0.9", -10, 0, "(-10, 0)", 245, 1},
+        {sum_of_steps(1.0, -0.1, 2), "0.8", 0, 20, "(0, 20)", 5, 60},
+        {sum_of_steps(1.0, -0.1, 3), "0.7000000000000001", -2000, -7, "(-2000, -7)", 505, 1234},
+        {sum_of_steps(1.0, -0.1, 4), "0.6000000000000001", 0, 0, "(0, 0)", 0, 0},
+        {sum_of_steps(1.0, -0.1, 5), "0.5000000000000001", 0, 0, "(0, 0)", 255, 0},
+        {sum_of_steps(1.0, 0.1, 49), "5.899999999999996", 0, 0, "(0, 0)", 255, 0},
     };
     EXPECT_LT(sum_of_steps(1.0, 0.1, 50), 6.0) << "A reaches a falloff just below 6";
     for (const auto& row : rows) {
@@ -207,6 +208,7 @@ TEST_F(DemoStateTest, OverlayLinesShowTheSettingsAsTheModelWritesThem) {
         const std::array<std::string, 7> model = overlay_texts(user, static_cast<std::uint32_t>(row.fps));
         const auto lines = overlay_lines(state);
         EXPECT_EQ(lines[2].text.bytes(), std::string("Fadeoff Value:  ") + row.falloff_text);
+        EXPECT_EQ(lines[3].text.bytes(), std::string("Position:  ") + row.position_text);
         for (std::size_t line = 0; line < lines.size(); ++line) {
             EXPECT_EQ(lines[line].text.bytes(), model[line]) << "line " << line << " at falloff " << row.falloff_text;
         }
