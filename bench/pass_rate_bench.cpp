@@ -35,7 +35,6 @@
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
-#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -65,6 +64,19 @@ void release(Key key) {
     input.key_id = key.key_id;
     input.pc_scancode = key.pc_scancode;
     keyboard_apply(input);
+}
+
+long page_kib() { return sysconf(_SC_PAGESIZE) / 1024; }
+
+// Resident memory now, from /proc/self/statm; 0 when it cannot be read.
+long resident_kib() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr) return 0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(file, "%ld %ld", &size, &resident);
+    std::fclose(file);
+    return read == 2 ? resident * page_kib() : 0;
 }
 
 long peak_resident_kib() {
