@@ -30,7 +30,7 @@ struct Finished {
 // meantime missed is made again after a while, until the program ends or the time is up.
 Finished run_until_escape(X11Session& x, const std::string& directory) {
     Finished finished;
-    const pid_t pid = x.start_program(LIGHTDEMO_BINARY_DIR "/demo/lightdemo", directory, {}, ChildOutput::capture);
+    const pid_t pid = x.start_program(LIGHTDEMO_BINARY_DIR "/demo/lightdemo", directory, {}, {}, ChildOutput::capture);
     if (pid <= 0) return finished;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     while (!x.has_ended(pid) && std::chrono::steady_clock::now() < deadline) {

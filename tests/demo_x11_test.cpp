@@ -138,9 +138,13 @@ TEST_F(DemoInX11, AWindowPutOverItAndTakenAwayLeavesTheFrameAsItWas) {
     keys({"keydown", "space"});
     // The frame-rate line changes every second while passes run, so a window whose pixels stay
     // the same for longer than that belongs to a demo that waits for the release.
-    const std::vector<std::uint32_t> before = x_.wait_until_still(window_, std::chrono::milliseconds(1500), std::chrono::seconds(60));
-    ASSERT_EQ(before.size(), static_cast<std::size_t>(WIDTH * HEIGHT))
-        << "the demo went on drawing with Space held; " << x_.report(demo_);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> before =
+        x_.wait_until_still(window_, std::chrono::milliseconds(1500), std::chrono::seconds(60), width, height);
+    ASSERT_FALSE(before.empty()) << "the demo went on drawing with Space held; " << x_.report(demo_);
+    ASSERT_EQ(width, WIDTH);
+    ASSERT_EQ(height, HEIGHT);
 
     ASSERT_TRUE(x_.cover_and_uncover(window_)) << x_.report(demo_);
     EXPECT_EQ(x_.wait_until_shown(window_, before, WIDTH, HEIGHT, std::chrono::seconds(30)), 0)

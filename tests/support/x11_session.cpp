@@ -128,11 +128,13 @@ X11Session::~X11Session() {
 }
 
 pid_t X11Session::start_program(const std::string& program, const std::string& directory,
-                                const std::vector<std::string>& environment, ChildOutput err) {
+                                const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
+                                ChildOutput err) {
     std::vector<std::string> env = environment_for(display_);
     env.insert(env.end(), environment.begin(), environment.end());
     ChildSetup setup;
     setup.argv = {program};
+    setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
     setup.environment = std::move(env);
     setup.directory = directory;
     setup.err = err;
@@ -288,10 +290,8 @@ int X11Session::wait_until_shown(unsigned long window, const std::vector<std::ui
 }
 
 std::vector<std::uint32_t> X11Session::wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for,
-                                                         std::chrono::seconds limit) {
+                                                         std::chrono::seconds limit, int& width, int& height) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    int width = 0;
-    int height = 0;
     std::vector<std::uint32_t> last = capture(window, width, height);
     auto unchanged_since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {

@@ -31,12 +31,13 @@ public:
     bool started() const { return x_ != nullptr; }
     const std::string& display() const { return display_; }
 
-    // Starts `program` in `directory` with this display, no SDL_VIDEODRIVER and no
-    // SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`, its standard
-    // error as `err` says; −1 when it could not start. The session keeps it, and kills it at
-    // the session's end if it still runs.
+    // Starts `program` with `arguments` in `directory` with this display, no SDL_VIDEODRIVER and
+    // no SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`, its
+    // standard error as `err` says; −1 when it could not start. The session keeps it, and kills
+    // it at the session's end if it still runs.
     pid_t start_program(const std::string& program, const std::string& directory,
-                        const std::vector<std::string>& environment = {}, ChildOutput err = ChildOutput::inherit);
+                        const std::vector<std::string>& environment = {}, const std::vector<std::string>& arguments = {},
+                        ChildOutput err = ChildOutput::inherit);
     // The exit code of a started program, or −1 when it has not ended within `limit` (it is
     // killed then) or did not exit normally.
     int wait_for_exit(pid_t pid, std::chrono::seconds limit);
@@ -71,11 +72,11 @@ public:
     // it could not be captured at its size.
     int wait_until_shown(unsigned long window, const std::vector<std::uint32_t>& expected, int width, int height,
                          std::chrono::seconds limit, int first_row = 0);
-    // Waits until the window's pixels have stayed the same, looked at again and again, for
-    // `quiet_for`, and gives them (0x00RRGGBB, row after row); empty when that does not happen
-    // within `limit`.
-    std::vector<std::uint32_t> wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for,
-                                                std::chrono::seconds limit);
+    // The window's pixels (0x00RRGGBB, row after row) with its size once they have stayed the
+    // same, looked at again and again, for `quiet_for`; empty when that does not happen within
+    // `limit`.
+    std::vector<std::uint32_t> wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for, std::chrono::seconds limit,
+                                                int& width, int& height);
     // Maps an override-redirect window of a solid colour over `window`, waits until the server
     // has painted it, and takes it away again; true when all of that happened.
     bool cover_and_uncover(unsigned long window);
