@@ -136,12 +136,12 @@ TEST_F(DemoInX11, LitSceneKeysAndExit) {
 TEST_F(DemoInX11, AWindowPutOverItAndTakenAwayLeavesTheFrameAsItWas) {
     expect_scene(lit_scene(background_, 0xFF0000), "the start-up frame");
     keys({"keydown", "space"});
-    // The frame-rate line changes every second while passes run, so a window whose pixels stay
-    // the same for longer than that belongs to a demo that waits for the release.
+    // The frame-rate line changes every second while passes run, so a window that shows the
+    // same pixels 1.2 s apart belongs to a demo that waits for the release.
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> before =
-        x_.wait_until_still(window_, std::chrono::milliseconds(1500), std::chrono::seconds(60), width, height);
+        x_.wait_until_still(window_, std::chrono::milliseconds(1200), std::chrono::seconds(60), width, height);
     ASSERT_FALSE(before.empty()) << "the demo went on drawing with Space held; " << x_.report(demo_);
     ASSERT_EQ(width, WIDTH);
     ASSERT_EQ(height, HEIGHT);
