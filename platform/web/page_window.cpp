@@ -17,7 +17,7 @@
 
 namespace {
 
-// A page left without cycles (the program busy with a long pass) must not pile up its keys.
+// Keys must not pile up while the cycles are held up (the build without threads in a long pass).
 constexpr std::size_t INPUT_LIMIT = 1024;
 
 struct PageWindow {

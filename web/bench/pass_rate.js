@@ -2,7 +2,9 @@
 // served cross-origin isolated) and the one without (a plain static server), measured in one
 // run, taking turns:
 //   node web/bench/pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]
-// NATIVE_BENCH is the desktop build's bench/pass_rate_bench, whose idle median is used.
+// NATIVE_BENCH is the desktop build's bench/pass_rate_bench. The web build draws at once, so the
+// targets are read against the native idle pass drawing at once; the native idle pass, whose
+// drawing is recorded and run in bands on several threads, is given beside it.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -35,12 +37,20 @@ async function browserRate(browser, url, seconds) {
   return ((end[0] - start[0]) * 1000) / (end[1] - start[1]);
 }
 
-function nativeRate(bench, seconds) {
+// The native bench's modes that are read, by the name its summary gives each.
+const NATIVE_MODES = { native: "idle", "native drawing at once": "idle, drawing at once" };
+
+// The median passes per second of each of NATIVE_MODES in one run of the native bench.
+function nativeRates(bench, seconds) {
   const output = execFileSync(bench, ["--rounds", "1", "--seconds", String(seconds)], {
     cwd: path.dirname(path.dirname(bench)), env: { ...process.env, SDL_VIDEODRIVER: "dummy" }, encoding: "utf8" });
-  const line = output.split("\n").find((text) => /^idle\s+\d/.test(text));
-  if (!line) throw new Error(`no idle line in:\n${output}`);
-  return Number(line.trim().split(/\s+/)[1]);
+  const rates = {};
+  for (const [key, mode] of Object.entries(NATIVE_MODES)) {
+    const line = output.split("\n").find((text) => text.startsWith(mode) && /^\s+\d/.test(text.slice(mode.length)));
+    if (!line) throw new Error(`no line for ${mode} in:\n${output}`);
+    rates[key] = Number(line.slice(mode.length).trim().split(/\s+/)[0]);
+  }
+  return rates;
 }
 
 (async () => {
@@ -50,13 +60,16 @@ function nativeRate(bench, seconds) {
   const folder = path.join(buildDir(), "bench", "page");
   const servers = {};
   const browsers = {};
-  const rates = { native: [] };
+  const rates = {};
   try {
     for (const kind of Object.keys(TARGETS)) servers[kind] = await startServer(folder, kind);
     for (const name of BROWSERS) browsers[name] = await launchBrowser(name);
     for (let round = 1; round <= Number(rounds); ++round) {
-      rates.native.push(nativeRate(bench, Number(seconds)));
-      const line = [`round ${round}: native ${rates.native.at(-1).toFixed(0)}`];
+      const line = [];
+      for (const [key, rate] of Object.entries(nativeRates(bench, Number(seconds)))) {
+        (rates[key] ??= []).push(rate);
+        line.push(`${key} ${rate.toFixed(0)}`);
+      }
       for (const name of BROWSERS) {
         for (const kind of Object.keys(TARGETS)) {
           const key = `${name} ${TARGETS[kind].build}`;
@@ -64,20 +77,21 @@ function nativeRate(bench, seconds) {
           line.push(`${key} ${rates[key].at(-1).toFixed(0)}`);
         }
       }
-      console.log(`${line.join(", ")} passes/s`);
+      console.log(`round ${round}: ${line.join(", ")} passes/s`);
     }
   } finally {
     for (const browser of Object.values(browsers)) await browser.close();
     for (const server of Object.values(servers)) await server.stop();
   }
   const native = median(rates.native);
-  console.log(`native median ${native.toFixed(0)} passes/s`);
+  const atOnce = median(rates["native drawing at once"]);
+  console.log(`native medians: ${native.toFixed(0)} passes/s, drawing at once ${atOnce.toFixed(0)} passes/s`);
   for (const name of BROWSERS) {
     for (const { build, target } of Object.values(TARGETS)) {
       const rate = median(rates[`${name} ${build}`]);
-      const ratio = rate / native;
-      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ native ${ratio.toFixed(2)} ` +
-                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"})`);
+      const ratio = rate / atOnce;
+      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ native drawing at once ${ratio.toFixed(2)} ` +
+                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"}), ÷ native ${(rate / native).toFixed(2)}`);
     }
   }
 })().catch((error) => {
