@@ -35,4 +35,3 @@ void serve_window_before_lock(Screen& screen);
 #else
 inline void serve_window_before_lock(Screen&) {}
 #endif
-
