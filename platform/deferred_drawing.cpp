@@ -19,7 +19,7 @@ constexpr int BAND_ROWS = 8;
 // operations the recording runs, as it would at an unlock.
 constexpr std::size_t MAX_RECORDED = 256;
 
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool DEFERRED_BY_DEFAULT = false;
 #else
 constexpr bool DEFERRED_BY_DEFAULT = true;

@@ -20,8 +20,8 @@
 // the thread that put it still holds the screen lock.
 //
 // Puts onto other images, and drawing on a screen the caller has not locked, run at once. The
-// browser build keeps every drawing immediate by default: its threads come from a pool fixed
-// when the page loads, and its blend already waits on the page's memory more than on arithmetic.
+// browser build without threads keeps every drawing immediate by default: it has no helpers,
+// and its blend already waits on the page's memory more than on arithmetic.
 // Internal to the platform layer, but for the switch, which tests and benchmarks use to compare
 // both paths.
 
@@ -29,8 +29,8 @@
 
 #include "platform/draw_rows.h"
 
-// Whether drawing on the locked screen is recorded; on by default but in the browser build.
-// Turning it off runs what the calling thread has recorded.
+// Whether drawing on the locked screen is recorded; on by default but in the browser build
+// without threads. Turning it off runs what the calling thread has recorded.
 bool screen_drawing_deferred();
 void set_screen_drawing_deferred(bool on);
 

@@ -112,6 +112,12 @@ int usable_cores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
+#elif defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#elif defined(__EMSCRIPTEN__)
+    // A page's threads come from the workers it starts as it loads, enough for this many helpers
+    // (CMakeLists.txt); one more would wait for the browser's main thread to start a worker.
+    return std::min(static_cast<int>(std::thread::hardware_concurrency()), LIGHTDEMO_WEB_BAND_THREADS);
 #endif
     return static_cast<int>(std::thread::hardware_concurrency());
 }

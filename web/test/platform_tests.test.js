@@ -1,5 +1,6 @@
 // The platform's tests that the web build runs under node: the blend kernels (the desktop's own
-// tests/blend_test.cpp, the WebAssembly SIMD kernel among them) and the page's key translation.
+// tests/blend_test.cpp, the WebAssembly SIMD kernel among them), the blit helpers in a page and
+// the page's key translation.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -16,5 +17,6 @@ test("the platform's tests pass in the web build", { timeout: 300000 }, () => {
   const run = spawnSync(process.execPath, ["--no-experimental-fetch", program], { encoding: "utf8" });
   assert.equal(run.status, 0, `${run.stdout}${run.stderr}`);
   assert.match(run.stdout, /MatchesFormulaForEveryByteTripleInEveryChannel\/wasm_simd/);
+  assert.match(run.stdout, /OK \] PageRowBands.EveryHelperRunsFromThePagesWorkers/);
   assert.match(run.stdout, /\[  PASSED  \]/);
 });
