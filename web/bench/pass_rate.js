@@ -2,9 +2,10 @@
 // served cross-origin isolated) and the one without (a plain static server), measured in one
 // run, taking turns:
 //   node web/bench/pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]
-// NATIVE_BENCH is the desktop build's bench/pass_rate_bench. The web build draws at once, so the
-// targets are read against the native idle pass drawing at once; the native idle pass, whose
-// drawing is recorded and run in bands on several threads, is given beside it.
+// NATIVE_BENCH is the desktop build's bench/pass_rate_bench. The targets are read against the
+// native idle pass as it draws, recorded and run in bands over the blit helpers, as the build
+// with threads draws too; the native idle pass drawing at once, as the build without threads
+// draws, is given beside it.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -89,9 +90,9 @@ function nativeRates(bench, seconds) {
   for (const name of BROWSERS) {
     for (const { build, target } of Object.values(TARGETS)) {
       const rate = median(rates[`${name} ${build}`]);
-      const ratio = rate / atOnce;
-      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ native drawing at once ${ratio.toFixed(2)} ` +
-                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"}), ÷ native ${(rate / native).toFixed(2)}`);
+      const ratio = rate / native;
+      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ native ${ratio.toFixed(2)} ` +
+                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"}), ÷ native drawing at once ${(rate / atOnce).toFixed(2)}`);
     }
   }
 })().catch((error) => {
