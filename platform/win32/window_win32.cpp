@@ -159,14 +159,14 @@ private:
             if (message == WM_SYSKEYDOWN && wparam == VK_F4 && (lparam & (LPARAM{1} << 29)) != 0) break;
             inputs_.push_back(win32_key_input(true, wparam, lparam));
             awaiting_character_ = inputs_.size() - 1;
+            awaiting_key_ = key_bits(lparam);
             return 0;
         case WM_KEYUP:
         case WM_SYSKEYUP:
             inputs_.push_back(win32_key_input(false, wparam, lparam));
-            awaiting_character_ = NO_PRESS;
             return 0;
         case WM_CHAR:
-            take_character(cp437_char_of_win32(wparam));
+            take_character(cp437_char_of_win32(wparam), key_bits(lparam));
             return 0;
         case WM_SYSCHAR:
         case WM_DEADCHAR:
@@ -192,10 +192,14 @@ private:
         return DefWindowProcW(window_, message, wparam, lparam);
     }
 
-    // The character of a WM_CHAR belongs to the key-down it was translated from; one that follows
-    // no key-down (typed with Alt and the keypad, or by an input method) is a key of its own.
-    void take_character(int character) {
-        if (awaiting_character_ != NO_PRESS) {
+    // The scan code and extended flag of a key message, which its WM_CHAR carries too.
+    static unsigned key_bits(LPARAM lparam) { return static_cast<unsigned>(lparam >> 16) & 0x1FF; }
+
+    // The character of a WM_CHAR belongs to the key-down it was translated from, which carries the
+    // same key bits: the WM_CHAR may come after that key's key-up, and one that comes from no
+    // key-down (typed with Alt and the keypad, or by an input method) is a key of its own.
+    void take_character(int character, unsigned key) {
+        if (awaiting_character_ != NO_PRESS && key == awaiting_key_) {
             inputs_[awaiting_character_].character = character;
             awaiting_character_ = NO_PRESS;
         } else if (character >= 0) {
@@ -301,6 +305,7 @@ private:
     std::uint64_t presents_ = 0;
     std::vector<KeyInput> inputs_;  // taken in, waiting for the lock
     std::size_t awaiting_character_ = NO_PRESS;  // the press in inputs_ whose WM_CHAR may follow
+    unsigned awaiting_key_ = 0;                  // its key bits
     std::vector<std::pair<int, int>> runs_;  // lines copied in this cycle, not yet shown
 };
 
