@@ -179,10 +179,12 @@ X11Session::~X11Session() {
 }
 
 pid_t X11Session::start_program(const std::string& program, const std::string& directory,
-                                const std::vector<std::string>& environment) {
+                                const std::vector<std::string>& environment, const std::vector<std::string>& arguments) {
     std::vector<std::string> env = environment_for(display_);
     env.insert(env.end(), environment.begin(), environment.end());
-    return spawn({program}, env, directory, -1);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return spawn(argv, env, directory, -1);
 }
 
 int X11Session::wait_for_exit(pid_t pid, std::chrono::seconds limit) { return wait_with_limit(pid, limit); }

@@ -28,10 +28,10 @@ public:
     bool started() const { return x_ != nullptr; }
     const std::string& display() const { return display_; }
 
-    // Starts `program` in `directory` with this display, no SDL_VIDEODRIVER and no
-    // SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`.
+    // Starts `program` with `arguments` in `directory` with this display, no SDL_VIDEODRIVER and
+    // no SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`.
     pid_t start_program(const std::string& program, const std::string& directory,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {}, const std::vector<std::string>& arguments = {});
     // The exit code of a started program, or −1 when it has not ended within `limit` (it is
     // killed then) or did not exit normally.
     int wait_for_exit(pid_t pid, std::chrono::seconds limit);
