@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the project in every configuration it is checked in and runs its tests:
-# debug (g++), release (clang++ and g++), ASan+UBSan (g++) on every test, TSan (clang++) on the
+# the Windows build (mingw-w64 g++) under Wine, debug (g++), release (clang++ and g++), ASan+UBSan (g++) on every test, TSan (clang++) on the
 # tests of the window thread, the lock, the keyboard and the demo, the web build (emscripten) in
 # headless Chromium and under node, and the BMP and blit fuzzers.
 set -euo pipefail
@@ -19,7 +19,20 @@ configure_and_build() {
     cmake --build "build/$name" -j"$jobs"
 }
 
-configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
+# The Windows build, cross-built with mingw-w64: its kernels' machine code checked for aligned
+# vector moves on the stack, then its tests under Wine, on a display of their own for the
+# windows they open. Wine's prefix is made afresh once, by the build's first Wine program, and
+# shared by the rest of the run. The debug build's X tests run its demo under Wine too.
+echo "== windows build"
+bash tools/setup.sh windows
+rm -rf build/windows/wine-prefix build/windows/wine-prefix.lock
+cmake --preset windows -DLIGHTDEMO_WERROR=ON >/dev/null
+cmake --build --preset windows -j"$jobs"
+bash tools/check-vector-moves.sh build/windows
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset windows -j"$jobs"
+windows_build=$PWD/build/windows
+
+configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DLIGHTDEMO_WINDOWS_BUILD_DIR="$windows_build"
 ctest --test-dir build/debug -j"$jobs"
 
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_BENCH=ON
