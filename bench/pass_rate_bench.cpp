@@ -11,8 +11,16 @@
 // Also reports resident memory, and with --soak-seconds N runs idle for N seconds to show
 // whether it grows.
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -66,6 +74,16 @@ void release(Key key) {
     keyboard_apply(input);
 }
 
+#ifdef _WIN32
+// What Windows keeps resident is the process's working set.
+PROCESS_MEMORY_COUNTERS memory_counters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) == 0) counters = {};
+    return counters;
+}
+long resident_kib() { return static_cast<long>(memory_counters().WorkingSetSize / 1024); }
+long peak_resident_kib() { return static_cast<long>(memory_counters().PeakWorkingSetSize / 1024); }
+#else
 long page_kib() { return sysconf(_SC_PAGESIZE) / 1024; }
 
 // Resident memory now, from /proc/self/statm; 0 when it cannot be read.
@@ -84,6 +102,7 @@ long peak_resident_kib() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;  // KiB on Linux
 }
+#endif
 
 // Samples resident memory once a second on a thread of its own while it lives.
 class ResidentSampler {
@@ -310,13 +329,19 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+#ifdef _WIN32
+    // Windows has no headless window: the passes present to a real window.
+    const char* video_driver = "windows";
+#else
     // Headless unless the caller chose a video driver.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const char* video_driver = std::getenv("SDL_VIDEODRIVER");
+#endif
 
     const bool background_found = std::filesystem::exists("ow.bmp");
     std::printf("Pass rate of the demo loop: video driver %s, %s; %d rounds of each mode, %.1f s warm-up and %.1f s "
                 "measured per run\n",
-                std::getenv("SDL_VIDEODRIVER"),
+                video_driver,
                 background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", options.rounds,
                 options.warm_up_seconds, options.measured_seconds);
 

@@ -19,16 +19,16 @@ configure_and_build() {
     cmake --build "build/$name" -j"$jobs"
 }
 
-# The Windows build, cross-built with mingw-w64: its kernels' machine code checked for aligned
-# vector moves on the stack, then its tests under Wine, on a display of their own for the
+# The Windows build, cross-built with mingw-w64: its program's imports, its ZIP and its
+# kernels' machine code checked (aligned vector moves on the stack), then its tests under Wine, on a display of their own for the
 # windows they open. Wine's prefix is made afresh once, by the build's first Wine program, and
 # shared by the rest of the run. The debug build's X tests run its demo under Wine too.
 echo "== windows build"
 bash tools/setup.sh windows
 rm -rf build/windows/wine-prefix build/windows/wine-prefix.lock
 cmake --preset windows -DLIGHTDEMO_WERROR=ON >/dev/null
-cmake --build --preset windows -j"$jobs"
-bash tools/check-vector-moves.sh build/windows
+cmake --build --preset windows -j"$jobs" --target all package
+bash tools/check-windows-build.sh build/windows
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset windows -j"$jobs"
 windows_build=$PWD/build/windows
 

@@ -29,9 +29,29 @@ if [[ $(aligned_stack_moves "$probe/plain.o" | wc -l) -ne 2 || -n $(aligned_stac
     exit 1
 fi
 
+failed=0
+
+imports=$("$objdump" -p "$1/demo/lightdemo.exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
+unexpected=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|winmm\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-.*\.dll' <<<"$imports" || true)
+if [[ -z "$imports" || -n "$unexpected" ]]; then
+    echo "lightdemo.exe imports DLLs that not every Windows has: ${unexpected:-none found at all}" >&2
+    failed=1
+fi
+
+mapfile -t packages < <(find "$1/package" -maxdepth 1 -name '*.zip' 2>/dev/null)
+if [[ ${#packages[@]} -ne 1 ]]; then
+    echo "not one ZIP in $1/package" >&2
+    failed=1
+else
+    contents=$(unzip -Z1 "${packages[0]}" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' ')
+    if [[ "$contents" != "keys.txt lightdemo.exe ow.bmp " ]]; then
+        echo "the ZIP holds: $contents" >&2
+        failed=1
+    fi
+fi
+
 mapfile -t objects < <(find "$1" -name '*_avx2.cpp.obj' -o -name '*_avx512.cpp.obj' | sort)
 [[ ${#objects[@]} -ge 4 ]] || { echo "no AVX2 and AVX-512 kernels in $1" >&2; exit 1; }
-failed=0
 for object in "${objects[@]}"; do
     found=$(aligned_stack_moves "$object")
     if [[ -n "$found" ]]; then
@@ -40,5 +60,5 @@ for object in "${objects[@]}"; do
         failed=1
     fi
 done
-[[ $failed -eq 0 ]] && echo "no aligned vector move on the stack in ${#objects[@]} kernel objects"
+[[ $failed -eq 0 ]] && echo "lightdemo.exe imports $(tr '\n' ' ' <<<"$imports"); the ZIP holds $contents; no aligned vector move on the stack in ${#objects[@]} kernel objects"
 exit $failed
