@@ -13,8 +13,12 @@
 
 #include <cstdint>
 
+// The exact rule the picture follows comes with the Light, for those who check its pictures.
+#include "demo/light_rule.h"
 #include "platform/image.h"
 
+// A Light's flags are bytes of all ones or all zeros, so that toggle is one bitwise complement and
+// any other byte (a Light never constructed, or overwritten) reads as not ready.
 inline constexpr std::uint8_t FLAG_ON = 255;
 inline constexpr std::uint8_t FLAG_OFF = 0;
 // The picture's side; no accepted setting needs a larger one.
@@ -72,13 +76,3 @@ std::int32_t get_y(const Light& light);
 
 // The side of the square that holds the whole glow: (intensity + 1) / falloff × 2.
 long double needed_side(std::uint32_t intensity, double falloff);
-// The nearest integer to a real, an exact half going to the even neighbour.
-std::int64_t nearest(long double value);
-// nearest(√s × falloff) with s = squared_distance, in extended precision (64-bit significand)
-// on every target, whatever its long double is.
-std::int64_t light_distance(double falloff, std::int64_t squared_distance);
-// The alpha of a pixel at squared distance `squared_distance` from the centre, computed in
-// extended precision one pixel at a time: what every faster rebuild must reproduce exactly.
-std::uint32_t light_alpha(std::uint32_t intensity, double falloff, std::int64_t squared_distance);
-// Rebuilds the picture one pixel at a time with light_alpha; the measure of correctness.
-void rebuild_plain(Light& light);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -139,62 +140,86 @@ std::string read_masks(std::uint32_t red, std::uint32_t green, std::uint32_t blu
     return {};
 }
 
-// BMP_DONE with `layout` filled, or the code and reason of the first check that fails.
-BmpResult read_headers(std::span<const std::uint8_t> file, Layout& layout) {
+// The header fields as the file states them, before any of them is trusted.
+struct Headers {
+    std::uint64_t pixels_at = 0;
+    std::uint64_t info_bytes = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative for rows stored top-down
+    std::uint32_t planes = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t colours_used = 0;
+
+    std::uint64_t rows() const { return static_cast<std::uint64_t>(height < 0 ? -height : height); }
+    bool palette_depth() const { return bits == 1 || bits == 4 || bits == 8; }
+    bool unsupported_depth() const { return bits == 15 || bits == 16; }
+    // Most 16-bit pictures store their bit fields (compression 3); they are still 16-bit
+    // pictures, and their code says so.
+    bool bit_fields() const { return compression == COMPRESSION_BIT_FIELDS && (unsupported_depth() || bits == 32); }
+};
+
+// BMP_DONE with `headers` read, or why the file holds no complete headers to read them from.
+BmpResult read_header_fields(std::span<const std::uint8_t> file, Headers& headers) {
     const std::uint64_t size = file.size();
     if (size == 0) return bad_file("the file is empty");
     if (size >= 2 && (file[0] != 'B' || file[1] != 'M')) return bad_file("not a BMP file (no BM signature)");
     if (size < FILE_HEADER_BYTES) return bad_file("the file ends inside the file header");
     if (size < INFO_SIZE_AT + 4) return bad_file("the file ends inside the information header");
-    const std::uint64_t pixels_at = read_u32(file, PIXEL_OFFSET_AT);
-
-    const std::uint64_t info_bytes = read_u32(file, INFO_SIZE_AT);
-    if (info_bytes != 40 && info_bytes != 108 && info_bytes != 124) {
-        return bad_file("an information header of " + std::to_string(info_bytes) +
+    headers.pixels_at = read_u32(file, PIXEL_OFFSET_AT);
+    headers.info_bytes = read_u32(file, INFO_SIZE_AT);
+    if (headers.info_bytes != 40 && headers.info_bytes != 108 && headers.info_bytes != 124) {
+        return bad_file("an information header of " + std::to_string(headers.info_bytes) +
                         " bytes is not supported (only 40, 108 and 124)");
     }
-    if (size < FILE_HEADER_BYTES + info_bytes) return bad_file("the file ends inside the information header");
+    if (size < FILE_HEADER_BYTES + headers.info_bytes) return bad_file("the file ends inside the information header");
 
-    const std::int64_t width = read_i32(file, WIDTH_AT);
-    const std::int64_t height = read_i32(file, HEIGHT_AT);
-    const std::uint32_t planes = read_u16(file, PLANES_AT);
-    const std::uint32_t bits = read_u16(file, BITS_AT);
-    const std::uint32_t compression = read_u32(file, COMPRESSION_AT);
-    const std::uint64_t colours_used = read_u32(file, COLOURS_USED_AT);
+    headers.width = read_i32(file, WIDTH_AT);
+    headers.height = read_i32(file, HEIGHT_AT);
+    headers.planes = read_u16(file, PLANES_AT);
+    headers.bits = read_u16(file, BITS_AT);
+    headers.compression = read_u32(file, COMPRESSION_AT);
+    headers.colours_used = read_u32(file, COLOURS_USED_AT);
+    return {};
+}
 
-    if (width <= 0) return bad_file("the width is " + std::to_string(width) + ", not a positive number");
-    if (height == 0) return bad_file("the height is 0");
-    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+// BMP_DONE when the picture the fields describe is one this loader reads, size and form.
+BmpResult check_picture(const Headers& headers) {
+    if (headers.width <= 0) return bad_file("the width is " + std::to_string(headers.width) + ", not a positive number");
+    if (headers.height == 0) return bad_file("the height is 0");
     const std::string limit = ", more than " + std::to_string(MAX_DIMENSION);
-    if (static_cast<std::uint64_t>(width) > MAX_DIMENSION) {
-        return bad_file("the picture is " + std::to_string(width) + " pixels wide" + limit);
+    if (static_cast<std::uint64_t>(headers.width) > MAX_DIMENSION) {
+        return bad_file("the picture is " + std::to_string(headers.width) + " pixels wide" + limit);
     }
-    if (rows > MAX_DIMENSION) return bad_file("the picture has " + std::to_string(rows) + " rows" + limit);
-    if (planes != 1) return bad_file("the file has " + std::to_string(planes) + " colour planes, not 1");
-    const bool palette_depth = bits == 1 || bits == 4 || bits == 8;
-    const bool unsupported_depth = bits == 15 || bits == 16;
-    // Most 16-bit pictures store their bit fields (compression 3); they are still 16-bit
-    // pictures, and their code says so.
-    const bool bit_fields = compression == COMPRESSION_BIT_FIELDS && (unsupported_depth || bits == 32);
-    if (compression != COMPRESSION_NONE && !bit_fields) {
-        std::string reason = "compression " + std::to_string(compression) + compression_name(compression) + " is not supported";
-        if (compression == COMPRESSION_BIT_FIELDS) reason += " at " + std::to_string(bits) + " bits per pixel";
+    if (headers.rows() > MAX_DIMENSION) return bad_file("the picture has " + std::to_string(headers.rows()) + " rows" + limit);
+    if (headers.planes != 1) return bad_file("the file has " + std::to_string(headers.planes) + " colour planes, not 1");
+    if (headers.compression != COMPRESSION_NONE && !headers.bit_fields()) {
+        std::string reason = "compression " + std::to_string(headers.compression) + compression_name(headers.compression) +
+                             " is not supported";
+        if (headers.compression == COMPRESSION_BIT_FIELDS) reason += " at " + std::to_string(headers.bits) + " bits per pixel";
         return bad_file(reason);
     }
-    if (!palette_depth && !unsupported_depth && bits != 24 && bits != 32) {
-        return bad_file(std::to_string(bits) + " bits per pixel is not a BMP depth (1, 4, 8, 16, 24 or 32)");
+    if (!headers.palette_depth() && !headers.unsupported_depth() && headers.bits != 24 && headers.bits != 32) {
+        return bad_file(std::to_string(headers.bits) + " bits per pixel is not a BMP depth (1, 4, 8, 16, 24 or 32)");
     }
-    if (colours_used > MAX_COLOURS) {
-        return bad_file("the colour table has " + std::to_string(colours_used) + " entries, more than 256");
+    if (headers.colours_used > MAX_COLOURS) {
+        return bad_file("the colour table has " + std::to_string(headers.colours_used) + " entries, more than 256");
     }
+    return {};
+}
 
+// BMP_DONE with `layout` filled from checked fields, or why the masks, the colour table and the
+// pixel data do not fit the file.
+BmpResult lay_out(std::span<const std::uint8_t> file, const Headers& headers, Layout& layout) {
+    const std::uint64_t size = file.size();
+    const std::uint64_t pixels_at = headers.pixels_at;
     // After a 40-byte header the masks come before the colour table: three, and a fourth for
     // alpha when the pixels start far enough behind the table to leave room for it.
     const std::uint64_t palette_entries =
-        palette_depth && colours_used == 0 ? std::uint64_t{1} << bits : colours_used;
-    std::uint64_t palette_at = FILE_HEADER_BYTES + info_bytes;
-    bool alpha_mask = info_bytes > INFO_SIZE_MIN;
-    if (bit_fields && bits == 32 && info_bytes == INFO_SIZE_MIN) {
+        headers.palette_depth() && headers.colours_used == 0 ? std::uint64_t{1} << headers.bits : headers.colours_used;
+    std::uint64_t palette_at = FILE_HEADER_BYTES + headers.info_bytes;
+    bool alpha_mask = headers.info_bytes > INFO_SIZE_MIN;
+    if (headers.bit_fields() && headers.bits == 32 && headers.info_bytes == INFO_SIZE_MIN) {
         alpha_mask = pixels_at >= ALPHA_MASK_AT + 4 + palette_entries * 4;
         palette_at = alpha_mask ? ALPHA_MASK_AT + 4 : ALPHA_MASK_AT;
         if (size < palette_at) return bad_file("the file ends inside the bit-field masks");
@@ -211,29 +236,39 @@ BmpResult read_headers(std::span<const std::uint8_t> file, Layout& layout) {
                         std::to_string(size) + " bytes)");
     }
 
-    const std::uint64_t row_bits = static_cast<std::uint64_t>(width) * bits;
+    const std::uint64_t row_bits = static_cast<std::uint64_t>(headers.width) * headers.bits;
     const std::uint64_t row_bytes = (row_bits + 31) / 32 * 4;
-    if (row_bytes * rows > MAX_PIXEL_DATA_BYTES) {
+    if (row_bytes * headers.rows() > MAX_PIXEL_DATA_BYTES) {
         return bad_file("the pixel data would take more than " + std::to_string(MAX_PIXEL_DATA_BYTES >> 30) + " GiB");
     }
-    if (unsupported_depth) return refused(BMP_UNSUPPORTED_DEPTH, std::to_string(bits) + "-bit pixels are not supported");
-    if (bit_fields) {
+    if (headers.unsupported_depth()) {
+        return refused(BMP_UNSUPPORTED_DEPTH, std::to_string(headers.bits) + "-bit pixels are not supported");
+    }
+    if (headers.bit_fields()) {
         const std::uint32_t alpha = alpha_mask ? read_u32(file, ALPHA_MASK_AT) : 0;
         std::string reason =
             read_masks(read_u32(file, RED_MASK_AT), read_u32(file, GREEN_MASK_AT), read_u32(file, BLUE_MASK_AT), alpha, layout);
         if (!reason.empty()) return bad_file(std::move(reason));
     }
 
-    layout.width = static_cast<std::uint64_t>(width);
-    layout.height = rows;
-    layout.top_down = height < 0;
-    layout.bits = bits;
+    layout.width = static_cast<std::uint64_t>(headers.width);
+    layout.height = headers.rows();
+    layout.top_down = headers.height < 0;
+    layout.bits = headers.bits;
     layout.palette_at = palette_at;
     layout.palette_entries = palette_entries;
     layout.pixels_at = pixels_at;
     layout.row_bytes = row_bytes;
     layout.row_pixel_bytes = (row_bits + 7) / 8;
     return {};
+}
+
+// BMP_DONE with `layout` filled, or the code and reason of the first check that fails.
+BmpResult read_headers(std::span<const std::uint8_t> file, Layout& layout) {
+    Headers headers;
+    if (BmpResult result = read_header_fields(file, headers); result.code != BMP_DONE) return result;
+    if (BmpResult result = check_picture(headers); result.code != BMP_DONE) return result;
+    return lay_out(file, headers, layout);
 }
 
 // Rows in file order whose pixel bytes are all inside the file; only the last row may lack padding.
@@ -289,6 +324,12 @@ std::string cut_reason(std::uint64_t file_size, const Layout& layout, std::uint6
     return "the file ends after row " + std::to_string(present) + of;
 }
 
+// Closes the file on every way out of the load.
+struct FileClose {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileClose>;
+
 std::string open_failure(int error) {
     switch (error) {
     case ENOENT:
@@ -337,15 +378,15 @@ int decode_bmp(std::span<const std::uint8_t> file, Image* image) { return decode
 
 BmpResult load_bmp_with_reason(Text file_name, Image* image) {
     const std::string_view name = file_name.bytes();
-    // A NUL would end the name early and open some other file.
     if (name.empty()) return refused(BMP_NOT_OPENED, "no file name");
+    // A NUL would end the name early and open some other file.
     if (name.find('\0') != std::string_view::npos) return refused(BMP_NOT_OPENED, "the file name holds a NUL byte");
     if (!is_valid_image(image)) return refused(BMP_NOT_OPENED, "no image to load into");
     const std::string path(name);
 
     // A directory opens on some systems; reading it then fails, which counts as not opened.
     errno = 0;
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    const OpenFile stream(std::fopen(path.c_str(), "rb"));
     if (stream == nullptr) {
         int error = errno;
         // Windows refuses to open a directory as a file at all, as if access were denied.
@@ -359,10 +400,7 @@ BmpResult load_bmp_with_reason(Text file_name, Image* image) {
     const auto too_large_reason = [] { return "the file is larger than " + std::to_string(MAX_BMP_FILE_BYTES >> 30) + " GiB"; };
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > MAX_BMP_FILE_BYTES) {
-        std::fclose(stream);
-        return bad_file(too_large_reason());
-    }
+    if (!error && size > MAX_BMP_FILE_BYTES) return bad_file(too_large_reason());
 
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk;
@@ -372,7 +410,7 @@ BmpResult load_bmp_with_reason(Text file_name, Image* image) {
         if (!error) bytes.reserve(static_cast<std::size_t>(size));
         for (;;) {
             errno = 0;
-            const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream);
+            const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream.get());
             read_error = errno;
             if (bytes.size() + got > MAX_BMP_FILE_BYTES) {
                 too_large = true;
@@ -384,12 +422,9 @@ BmpResult load_bmp_with_reason(Text file_name, Image* image) {
             if (got < chunk.size()) break;
         }
     } catch (const std::bad_alloc&) {
-        std::fclose(stream);
         return refused(BMP_NOT_OPENED, "not enough memory to read the file");
     }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) return refused(BMP_NOT_OPENED, open_failure(read_error != 0 ? read_error : EIO));
+    if (std::ferror(stream.get()) != 0) return refused(BMP_NOT_OPENED, open_failure(read_error != 0 ? read_error : EIO));
     if (too_large) return bad_file(too_large_reason());
     return decode_bmp_with_reason(bytes, image);
 }

@@ -7,7 +7,7 @@
 #endif
 #include <new>
 
-#include "platform/screen.h"
+#include "platform/screen_record.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ Image* allocate_image(int width, int height) {
 }
 
 Image* create_image(int width, int height) {
-    if (screen_info().width <= 0) return nullptr;
+    if (current_screen() == nullptr) return nullptr;
     return allocate_image(width, height);
 }
 

@@ -12,10 +12,5 @@ inline constexpr int KEY_USAGE_COUNT = 512;
 // grey Up and keypad 8 both give 72.
 int pc_scancode_of(int key_usage);
 
-// The code page 437 character (0–254) that pressing a key types, or −1 when it types none, from
-// SDL's terms (key_table_sdl.cpp): sdl_keycode is the layout's SDL_Keycode for the key,
-// modifiers the SDL_Keymod bits held.
-int cp437_char_of(std::int32_t sdl_keycode, int sdl_scancode, unsigned modifiers);
-
 // The code page 437 byte (128–254) for a Unicode code point above 127, or −1 when it has none.
 int cp437_from_unicode(char32_t code_point);

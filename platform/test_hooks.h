@@ -20,10 +20,14 @@ struct PlatformHooks {
 void set_platform_hooks(PlatformHooks hooks);
 // The hooks in force.
 PlatformHooks platform_hooks();
+// The screen operations call the hooks in force through these.
+void call_after_open_hook();
+void call_after_unlock_hook(const Image& screen);
 
 // Blocks until the window thread has completed `cycles` more whole cycles (events taken in,
 // marked lines copied, window presented). A cycle that starts after the call takes in every
-// event pushed before it, so two cycles always suffice. False when no screen is open.
+// event pushed before it, so two cycles always suffice. False when no screen is open, and when
+// another thread closes the screen during the wait.
 // Must not be called while holding the screen lock.
 bool wait_for_window_cycles(int cycles);
 

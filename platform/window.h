@@ -5,13 +5,12 @@
 // Every cycle (about every 10 ms) the window side takes in the window's events, takes the
 // screen lock, copies the marked lines (take_marked_lines), hands the key events to the
 // keyboard (keyboard_apply), notes whether a stop was requested and releases the lock, then
-// presents outside it. The cycle that sees the stop is the last.
+// presents outside it through present_window. The cycle that sees the stop is the last. The
+// shared pieces of the cycle are in window_cycle.h.
 
-#include <cstdint>
 #include <string>
 
 #include "platform/screen_record.h"
-#include "platform/test_hooks.h"
 
 struct WindowStart {
     bool opened = false;
@@ -27,8 +26,3 @@ WindowStart start_window(Screen& screen, const std::string& title);
 // After a stop was requested under the lock: waits until the window side has served its last
 // cycle and closed the window.
 void finish_window(Screen& screen);
-
-// What tests and benchmarks asked of the window side (test_hooks.h).
-bool presenting_on();
-bool keeping_window_contents();
-void keep_window_contents_copy(WindowContents contents);

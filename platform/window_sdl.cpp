@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "platform/key_table.h"
+#include "platform/key_table_sdl.h"
 #include "platform/keyboard_state.h"
 #include "platform/window.h"
+#include "platform/window_cycle.h"
 
 namespace {
 
@@ -200,7 +202,7 @@ private:
         take_marked_lines(screen_, copy_height_, [&](int first, int end) {
             for (int line = first; line < end; ++line) {
                 std::memcpy(static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(into->pitch),
-                            image_row(screen_.image, line), row_bytes);
+                            image_row(screen_.image.get(), line), row_bytes);
             }
             rects_.push_back(SDL_Rect{0, first, copy_width_, end - first});
         });
@@ -215,29 +217,31 @@ private:
                 SDL_BlitSurface(staging_.get(), &rect, surface_, &target);
             }
         }
-        if (presenting_on()) {
-            if (repaint_) {
-                SDL_UpdateWindowSurface(window_.get());
-            } else {
-                SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
-            }
-        }
+        present_window(
+            screen_,
+            [this] {
+                if (repaint_) {
+                    SDL_UpdateWindowSurface(window_.get());
+                } else {
+                    SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
+                }
+            },
+            [this] { return shown_pixels(); });
         rects_.clear();
         repaint_ = false;
-        ++presents_;
-        if (keeping_window_contents()) keep_contents();
     }
 
-    void keep_contents() {
-        WindowContents contents;
-        contents.width = surface_->w;
-        contents.height = surface_->h;
-        contents.presents = presents_;
-        contents.pixels.resize(static_cast<std::size_t>(surface_->w) * static_cast<std::size_t>(surface_->h));
+    // The window's surface as it is, or, in another format, converted back to the screen's.
+    WindowPixels shown_pixels() {
+        const auto width = static_cast<std::size_t>(surface_->w);
+        if (is_screen_format(surface_->format->format)) {
+            return {WindowPixels::Layout::xrgb_words, surface_->w, surface_->h, surface_->pixels,
+                    static_cast<std::size_t>(surface_->pitch)};
+        }
+        converted_.resize(width * static_cast<std::size_t>(surface_->h));
         SDL_ConvertPixels(surface_->w, surface_->h, surface_->format->format, surface_->pixels, surface_->pitch,
-                          SDL_PIXELFORMAT_RGB888, contents.pixels.data(), surface_->w * 4);
-        for (std::uint32_t& pixel : contents.pixels) pixel &= 0x00FFFFFF;
-        keep_window_contents_copy(std::move(contents));
+                          SDL_PIXELFORMAT_RGB888, converted_.data(), surface_->w * 4);
+        return {WindowPixels::Layout::xrgb_words, surface_->w, surface_->h, converted_.data(), width * 4};
     }
 
     Screen& screen_;
@@ -246,9 +250,9 @@ private:
     OwnedSurface staging_;
     int copy_width_ = 0;
     int copy_height_ = 0;
-    std::uint64_t presents_ = 0;
     std::vector<KeyInput> inputs_;  // taken in, waiting for the lock
     std::vector<SDL_Rect> rects_;   // copied in this cycle, not yet shown
+    std::vector<std::uint32_t> converted_;  // the window's pixels for a copy, in another format
     bool repaint_ = false;          // the whole window must be shown again
 };
 

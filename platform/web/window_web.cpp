@@ -22,6 +22,7 @@
 #include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
 #include "platform/window.h"
+#include "platform/window_cycle.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ struct PageWindow {
     std::vector<int> runs;
     int width = 0;
     int height = 0;
-    std::uint64_t presents = 0;
     int keys_waiting = 0;  // typed keys queued at the last cycle
     int keys_held = 0;  // PC codes held at the last cycle
 };
@@ -56,20 +56,6 @@ EM_JS(int, open_page_canvas, (int width, int height, const char* title), {
     Module.lightdemoWindow.open(width, height, UTF8ToString(title));
     return 1;
 });
-
-void keep_contents() {
-    WindowContents contents;
-    contents.width = page.width;
-    contents.height = page.height;
-    contents.presents = page.presents;
-    contents.pixels.resize(static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height));
-    const std::uint8_t* bytes = page.rgba.data();
-    for (std::uint32_t& pixel : contents.pixels) {
-        pixel = static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
-        bytes += 4;
-    }
-    keep_window_contents_copy(std::move(contents));
-}
 
 // Turns the taken lines into canvas bytes, outside the lock.
 void convert_taken_lines() {
@@ -100,7 +86,6 @@ int open_page_window(Screen* screen, const char* title) {
     page.inputs.clear();
     page.runs.clear();
     page.holds_ticket = false;
-    page.presents = 0;
     page.served = screen;
     if (open_page_canvas(page.width, page.height, title) != 0) return 1;
     page.served = nullptr;
@@ -133,7 +118,7 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
     page.runs.clear();
     const auto width = static_cast<std::size_t>(page.width);
     take_marked_lines(*screen, page.height, [&](int first, int end) {
-        std::memcpy(page.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen->image, first),
+        std::memcpy(page.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen->image.get(), first),
                     static_cast<std::size_t>(end - first) * width * 4);
         page.runs.push_back(first);
         page.runs.push_back(end);
@@ -148,8 +133,11 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_cycle() {
 
     convert_taken_lines();
     if (!page.runs.empty()) {
-        ++page.presents;
-        if (keeping_window_contents()) keep_contents();
+        // The page's script paints the runs once this cycle returns.
+        present_window(*screen, [] {}, [] {
+            return WindowPixels{WindowPixels::Layout::rgba_bytes, page.width, page.height, page.rgba.data(),
+                                static_cast<std::size_t>(page.width) * 4};
+        });
     }
     note_window_cycle(*screen);
     if (stopping) {

@@ -22,6 +22,7 @@
 #include "platform/keyboard_state.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
+#include "platform/window_cycle.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ std::string system_failure(const char* what) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
     std::string text = std::string(what) + ": ";
-    if (length > 0 && message != nullptr) {
+    if (code == ERROR_SUCCESS) {
+        // Wine without a display refuses windows so.
+        text += "the window system gave no reason (is there a desktop to show it on?)";
+    } else if (length > 0 && message != nullptr) {
         text.append(message, length);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) text.pop_back();
     } else {
@@ -234,7 +238,7 @@ private:
         const auto width = static_cast<std::size_t>(width_);
         take_marked_lines(screen_, height_, [&](int first, int end) {
             for (int line = first; line < end; ++line) {
-                std::memcpy(frame_.data() + static_cast<std::size_t>(line) * width, image_row(screen_.image, line), width * 4);
+                std::memcpy(frame_.data() + static_cast<std::size_t>(line) * width, image_row(screen_.image.get(), line), width * 4);
             }
             runs_.emplace_back(first, end);
         });
@@ -259,41 +263,40 @@ private:
     // Shows the lines copied in this cycle.
     void present() {
         if (runs_.empty()) return;
-        if (presenting_on()) {
-            if (HDC dc = GetDC(window_); dc != nullptr) {
-                for (const auto& [first, end] : runs_) show_lines(dc, first, end);
-                ReleaseDC(window_, dc);
-                GdiFlush();
-            }
-        }
+        present_window(
+            screen_,
+            [this] {
+                if (HDC dc = GetDC(window_); dc != nullptr) {
+                    for (const auto& [first, end] : runs_) show_lines(dc, first, end);
+                    ReleaseDC(window_, dc);
+                    GdiFlush();
+                }
+            },
+            [this] { return shown_pixels(); });
         runs_.clear();
-        note_present();
     }
 
     // The window lost what it showed: the frame holds every line copied so far, and lines are
     // copied only under the lock, where the program's frames are whole, so this shows the last
-    // frame the program finished, also while it waits for a key.
+    // frame the program finished, also while it waits for a key. The paint is always ended, so
+    // that the window counts as painted even while presenting is switched off.
     void paint() {
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(window_, &paint);
         if (dc != nullptr) {
-            show_lines(dc, std::clamp<int>(paint.rcPaint.top, 0, height_), std::clamp<int>(paint.rcPaint.bottom, 0, height_));
-            GdiFlush();
+            present_window(
+                screen_,
+                [&] {
+                    show_lines(dc, std::clamp<int>(paint.rcPaint.top, 0, height_), std::clamp<int>(paint.rcPaint.bottom, 0, height_));
+                    GdiFlush();
+                },
+                [this] { return shown_pixels(); });
         }
         EndPaint(window_, &paint);
-        note_present();
     }
 
-    void note_present() {
-        ++presents_;
-        if (!keeping_window_contents()) return;
-        WindowContents contents;
-        contents.width = width_;
-        contents.height = height_;
-        contents.presents = presents_;
-        contents.pixels = frame_;
-        for (std::uint32_t& pixel : contents.pixels) pixel &= 0x00FFFFFF;
-        keep_window_contents_copy(std::move(contents));
+    WindowPixels shown_pixels() const {
+        return {WindowPixels::Layout::xrgb_words, width_, height_, frame_.data(), static_cast<std::size_t>(width_) * 4};
     }
 
     Screen& screen_;
@@ -302,7 +305,6 @@ private:
     std::vector<std::uint32_t> frame_;  // every line copied so far, 0xAARRGGBB
     HWND window_ = nullptr;
     bool registered_ = false;
-    std::uint64_t presents_ = 0;
     std::vector<KeyInput> inputs_;  // taken in, waiting for the lock
     std::size_t awaiting_character_ = NO_PRESS;  // the press in inputs_ whose WM_CHAR may follow
     unsigned awaiting_key_ = 0;                  // its key bits

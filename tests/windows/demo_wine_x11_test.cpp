@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -180,6 +181,21 @@ TEST_F(DemoUnderWine, ExposeDuringASpaceWaitShowsTheLastFrame) {
     keys({"keyup", "space"});
     expect_scene(scene(RED, false), "the frame with the user light off");
     end_with_escape();
+}
+
+// With no display Wine opens no window: the one line and exit code of every other build.
+TEST(DemoUnderWineWithoutDisplay, SaysWhyOnOneLineAndFails) {
+    const TempFolder folder("lightdemo_wine_");
+    const fs::path err = folder.path() / "err.txt";
+    const std::string command = "cd " + quoted(windows_build) + " && env -u DISPLAY -u WAYLAND_DISPLAY bash " + quoted(wine_run) +
+                                " --private " + quoted(windows_build / "wine-prefix") + " demo/lightdemo.exe >/dev/null 2>" + quoted(err);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<char> bytes = file_bytes(err);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("lightdemo: cannot open the window: ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "exactly one line: " << text;
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "platform/screen_lock.h"
+
+#include "platform/screen_record.h"
+
+ScreenLockScope::ScreenLockScope() {
+    Screen* screen = current_screen();
+    if (screen == nullptr) return;
+    open_ = true;
+    if (!screen->lock.held_by_this_thread()) {
+        screen->lock.lock();
+        took_lock_ = true;
+    }
+}
+
+ScreenLockScope::~ScreenLockScope() {
+    if (took_lock_) current_screen()->lock.unlock();
+}
+
+Image* locked_screen_image() {
+    Screen* screen = current_screen();
+    return screen != nullptr ? screen->image.get() : nullptr;
+}
+
+void mark_locked_screen_lines(int first, int last) {
+    if (Screen* screen = current_screen(); screen != nullptr) mark_screen_lines(*screen, first, last);
+}

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Lists the object files that call into each other, directly or round a longer circle.
+
+Reads the symbols each object file defines and needs (nm), links every need to the file that
+defines it, and prints each strongly connected group of files with the calls that bind it.
+Exits 1 when there is one. Usage, on a built tree:
+    tools/call-cycles.py build/debug/platform build/debug/demo/CMakeFiles/demo_core.dir
+"""
+import collections
+import glob
+import os
+import subprocess
+import sys
+
+
+def symbols(obj, *flags):
+    out = subprocess.run(['nm', '-C', *flags, obj], capture_output=True, text=True, check=True).stdout
+    return [line.split(None, 2) for line in out.splitlines()]
+
+
+def main(folders):
+    objects = sorted({o for folder in folders for o in glob.glob(folder + '/**/*.o', recursive=True)})
+    definers = collections.defaultdict(set)
+    for obj in objects:
+        for fields in symbols(obj, '--defined-only', '-g'):
+            if len(fields) == 3 and fields[1] in 'TWBDRV':
+                definers[fields[2]].add(obj)
+    needs = {obj: {fields[-1] for fields in symbols(obj, '-u')} for obj in objects}
+    calls = {obj: {d for s in needs[obj] for d in definers.get(s, ()) if d != obj} for obj in objects}
+
+    # Tarjan's strongly connected components, without recursion.
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+    for root in objects:
+        if root in index:
+            continue
+        work = [(root, iter(sorted(calls[root])))]
+        index[root] = low[root] = len(index)
+        stack.append(root)
+        on_stack.add(root)
+        while work:
+            node, successors = work[-1]
+            advanced = False
+            for nxt in successors:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = len(index)
+                    stack.append(nxt)
+                    on_stack.add(nxt)
+                    work.append((nxt, iter(sorted(calls[nxt]))))
+                    advanced = True
+                    break
+                if nxt in on_stack:
+                    low[node] = min(low[node], index[nxt])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    groups.append(group)
+
+    name = lambda obj: os.path.basename(obj).removesuffix('.o').removesuffix('.cpp')
+    for group in groups:
+        print('circle:', ' '.join(sorted(name(o) for o in group)))
+        for caller in sorted(group):
+            for callee in sorted(calls[caller] & set(group)):
+                called = sorted(s for s in needs[caller] if callee in definers.get(s, ()))
+                print(f'    {name(caller)} -> {name(callee)}: {", ".join(called)}')
+    print(f'{len(objects)} object files, {len(groups)} circles')
+    return 1 if groups else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
