@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,7 +30,7 @@ constexpr wchar_t WINDOW_CLASS[] = L"lightdemo screen";
 // client area keeps the screen's size.
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-std::thread window_thread;
+WindowThread window_thread;
 
 std::wstring wide_text(const std::string& utf8) {
     if (utf8.empty()) return {};
@@ -311,42 +309,22 @@ private:
     std::vector<std::pair<int, int>> runs_;  // lines copied in this cycle, not yet shown
 };
 
-void serve(Screen& screen, ServedWindow& served) {
+void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
+    ServedWindow served(screen);
+    const WindowStart start = served.open(title);
+    opened(start);
+    if (!start.opened) return;
     // Sleep's default granularity is 15.6 ms; the cycle needs 10.
     timeBeginPeriod(1);
-    auto next_cycle = std::chrono::steady_clock::now();
-    for (;;) {
-        next_cycle += WINDOW_PERIOD;
-        const bool keep_running = served.cycle();
-        note_window_cycle(screen);
-        if (!keep_running) break;
-        wait_for_next_cycle(screen, next_cycle);
-        // A window system that stalls must not make the thread race to catch up afterwards.
-        next_cycle = std::max(next_cycle, std::chrono::steady_clock::now() - WINDOW_PERIOD);
-    }
+    serve_window_cycles(screen, WINDOW_PERIOD, [&] { return served.cycle(); });
     timeEndPeriod(1);
-}
-
-void run_window_thread(Screen& screen, std::string title, std::promise<WindowStart> started) {
-    {
-        ServedWindow served(screen);
-        const WindowStart start = served.open(title);
-        started.set_value(start);
-        if (start.opened) serve(screen, served);
-        // The window is destroyed here, on the thread that made it.
-    }
-    note_window_finished(screen);
+    // The window is destroyed here, on the thread that made it.
 }
 
 }  // namespace
 
 WindowStart start_window(Screen& screen, const std::string& title) {
-    std::promise<WindowStart> started;
-    std::future<WindowStart> start_result = started.get_future();
-    window_thread = std::thread(run_window_thread, std::ref(screen), title, std::move(started));
-    const WindowStart start = start_result.get();
-    if (!start.opened) window_thread.join();
-    return start;
+    return window_thread.start(screen, [&screen, title](const WindowThread::Opened& opened) { run_window_side(screen, title, opened); });
 }
 
 void finish_window(Screen&) { window_thread.join(); }
