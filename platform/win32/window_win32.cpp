@@ -1,13 +1,8 @@
 // The window side on Windows: a thread of its own registers the window class, creates the window,
 // runs its message loop and presents with GDI, so every message of the window arrives there.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win32/dib.h"
+
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -242,18 +237,11 @@ private:
         });
     }
 
-    // Lines first..end − 1 of the frame onto the window: the frame's words are the bytes blue,
-    // green, red and unused of a top-down 32-bit DIB.
+    // Lines first..end − 1 of the frame onto the window.
     void show_lines(HDC dc, int first, int end) {
         const int lines = end - first;
         if (lines <= 0) return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -lines;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = top_down_dib(width_, lines);
         SetDIBitsToDevice(dc, 0, first, static_cast<DWORD>(width_), static_cast<DWORD>(lines), 0, 0, 0, static_cast<UINT>(lines),
                           frame_.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(width_), &info, DIB_RGB_COLORS);
     }

@@ -305,6 +305,19 @@ int X11Session::wait_until_shown(unsigned long window, const std::vector<std::ui
     return differing;
 }
 
+std::vector<std::uint32_t> X11Session::wait_until_still(unsigned long window, std::chrono::milliseconds apart,
+                                                    std::chrono::seconds limit, int& width, int& height) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::uint32_t> before = capture(window, width, height);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(apart);
+        std::vector<std::uint32_t> now = capture(window, width, height);
+        if (!now.empty() && now == before) return now;
+        before = std::move(now);
+    }
+    return {};
+}
+
 bool X11Session::cover_and_uncover(unsigned long window) {
     if (x_ == nullptr) return false;
     XWindowAttributes attributes;

@@ -57,6 +57,10 @@ public:
     // it could not be captured at its size.
     int wait_until_shown(unsigned long window, const std::vector<std::uint32_t>& expected, int width, int height,
                          std::chrono::seconds limit, int first_row = 0);
+    // The window's pixels once two captures `apart` are equal, with its size; empty when that
+    // does not happen within `limit`.
+    std::vector<std::uint32_t> wait_until_still(unsigned long window, std::chrono::milliseconds apart, std::chrono::seconds limit,
+                                                int& width, int& height);
     // Maps an override-redirect window of a solid colour over `window`, waits until the server
     // has painted it, and takes it away again; true when all of that happened.
     bool cover_and_uncover(unsigned long window);

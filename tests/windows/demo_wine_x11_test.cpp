@@ -13,7 +13,6 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include "platform/screen.h"
@@ -162,15 +161,9 @@ TEST_F(DemoUnderWine, ExposeDuringASpaceWaitShowsTheLastFrame) {
     // same pixels 1.2 s apart belongs to a demo that waits for the release.
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> before = x_.capture(window_, width, height);
-    bool still = false;
-    for (int look = 0; look < 50 && !still; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        std::vector<std::uint32_t> now = x_.capture(window_, width, height);
-        still = now == before;
-        before = std::move(now);
-    }
-    ASSERT_TRUE(still) << "the demo went on drawing with Space held; " << x_.report(demo_);
+    const std::vector<std::uint32_t> before =
+        x_.wait_until_still(window_, std::chrono::milliseconds(1200), std::chrono::seconds(60), width, height);
+    ASSERT_FALSE(before.empty()) << "the demo went on drawing with Space held; " << x_.report(demo_);
     ASSERT_EQ(width, WIDTH);
     ASSERT_EQ(height, HEIGHT);
 

@@ -1,10 +1,7 @@
 // The Win32 window side in this process: its window, the keys its messages give, the close box
 // and activation, and the pixels it shows.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/dib.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +82,7 @@ protected:
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT);
         HDC window_dc = GetDC(window_);
         HDC memory_dc = CreateCompatibleDC(window_dc);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = WIDTH;
-        info.bmiHeader.biHeight = -HEIGHT;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = top_down_dib(WIDTH, HEIGHT);
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ previous = SelectObject(memory_dc, bitmap);
