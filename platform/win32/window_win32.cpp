@@ -1,8 +1,13 @@
 // The window side on Windows: a thread of its own registers the window class, creates the window,
 // runs its message loop and presents with GDI, so every message of the window arrives there.
 
-#include "platform/win32/dib.h"
-
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -241,7 +246,14 @@ private:
     void show_lines(HDC dc, int first, int end) {
         const int lines = end - first;
         if (lines <= 0) return;
-        const BITMAPINFO info = top_down_dib(width_, lines);
+        // A top-down 32-bit DIB: its bytes blue, green, red and one not shown are the frame's words.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -lines;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
         SetDIBitsToDevice(dc, 0, first, static_cast<DWORD>(width_), static_cast<DWORD>(lines), 0, 0, 0, static_cast<UINT>(lines),
                           frame_.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(width_), &info, DIB_RGB_COLORS);
     }

@@ -1,7 +1,10 @@
 // The Win32 window side in this process: its window, the keys its messages give, the close box
 // and activation, and the pixels it shows.
 
-#include "platform/win32/dib.h"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -77,23 +80,34 @@ protected:
         return MSG{window_, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), virtual_key, key_lparam(scancode, extended, !down), 0, {}};
     }
 
-    // The window's pixels as GDI has them, 0x00RRGGBB row after row.
+    // The window's pixels as GDI has them, 0x00RRGGBB row after row, at every SAMPLE-th column
+    // and row and along the last ones: read pixel by pixel, which knows nothing of DIBs, so a
+    // picture shown upside down or in the wrong channel order differs.
     std::vector<std::uint32_t> shown() {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT);
-        HDC window_dc = GetDC(window_);
-        HDC memory_dc = CreateCompatibleDC(window_dc);
-        const BITMAPINFO info = top_down_dib(WIDTH, HEIGHT);
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ previous = SelectObject(memory_dc, bitmap);
-        BitBlt(memory_dc, 0, 0, WIDTH, HEIGHT, window_dc, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* words = static_cast<const std::uint32_t*>(bits);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = words[i] & 0x00FFFFFF;
-        SelectObject(memory_dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(memory_dc);
-        ReleaseDC(window_, window_dc);
+        std::vector<std::uint32_t> pixels;
+        HDC dc = GetDC(window_);
+        for (const int y : sampled(HEIGHT)) {
+            for (const int x : sampled(WIDTH)) {
+                const COLORREF colour = GetPixel(dc, x, y);
+                pixels.push_back(static_cast<std::uint32_t>(GetRValue(colour)) << 16 | static_cast<std::uint32_t>(GetGValue(colour)) << 8 |
+                                 GetBValue(colour));
+            }
+        }
+        ReleaseDC(window_, dc);
+        return pixels;
+    }
+    static std::vector<int> sampled(int count) {
+        constexpr int SAMPLE = 7;
+        std::vector<int> at;
+        for (int i = 0; i < count; i += SAMPLE) at.push_back(i);
+        if (at.back() != count - 1) at.push_back(count - 1);
+        return at;
+    }
+    // The same samples of a whole frame.
+    static std::vector<std::uint32_t> sampled_frame(const std::vector<std::uint32_t>& frame) {
+        std::vector<std::uint32_t> pixels;
+        for (const int y : sampled(HEIGHT))
+            for (const int x : sampled(WIDTH)) pixels.push_back(frame[static_cast<std::size_t>(y) * WIDTH + static_cast<std::size_t>(x)]);
         return pixels;
     }
 
@@ -175,19 +189,20 @@ TEST_F(Win32Window, ShowsTheFrameAndPaintsItAgainWhenLost) {
     ASSERT_TRUE(put_image(nullptr, 0, 0, picture.get(), BlitMode::copy));
     ASSERT_TRUE(wait_for_window_cycles(2));
     EXPECT_EQ(window_contents().pixels, expected) << "what the window side presented";
-    EXPECT_EQ(shown(), expected) << "what the window shows";
+    const std::vector<std::uint32_t> samples = sampled_frame(expected);
+    EXPECT_EQ(shown(), samples) << "what the window shows";
 
     // The window loses its pixels and is told to paint: the frame comes back with no new drawing.
     HDC dc = GetDC(window_);
     RECT all{0, 0, WIDTH, HEIGHT};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ReleaseDC(window_, dc);
-    ASSERT_NE(shown(), expected);
+    ASSERT_NE(shown(), samples);
     const std::uint64_t presents = window_contents().presents;
     ASSERT_NE(InvalidateRect(window_, nullptr, FALSE), 0);
     ASSERT_TRUE(wait_for_window_cycles(2));
     EXPECT_GT(window_contents().presents, presents);
-    EXPECT_EQ(shown(), expected) << "what the window shows after the paint";
+    EXPECT_EQ(shown(), samples) << "what the window shows after the paint";
 }
 
 }  // namespace
