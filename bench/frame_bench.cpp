@@ -1,8 +1,10 @@
-// The drawing of one frame, piece by piece, on an open 800 × 600 screen, next to what the memory
-// itself allows: a memcpy of one frame, and a "touch" that reads a frame of source pixels and
-// reads and writes a frame of destination pixels, the least work an alpha put can do. Whole passes
-// with A and Z held are timed in turn with idle ones, next to passes that only write the user
-// light's picture. After the library's own table a summary compares medians against the targets.
+// The drawing of one frame on an open 800 × 600 screen, next to what the memory itself allows: a
+// memcpy of one frame, and a "touch" that reads a frame of source pixels and reads and writes a
+// frame of destination pixels, the least work an alpha put can do. Whole frames are timed in turn
+// with a memcpy, drawn both ways (recorded and run in bands at the unlock, and at once); the
+// pieces of a frame are timed drawn at once. Whole passes with A and Z held are timed in turn with
+// passes that only write the user light's picture, the least any rebuild can cost. The rebuild is
+// timed at six settings. After the library's own table a summary compares medians with targets.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +28,9 @@
 #include "demo/light_rebuild.h"
 #include "demo/overlay.h"
 #include "platform/blend.h"
+#include "platform/deferred_drawing.h"
 #include "platform/image.h"
+#include "platform/row_bands.h"
 #include "platform/screen.h"
 
 namespace {
@@ -66,6 +71,19 @@ public:
     ~ScreenLocked() { unlock_screen(-1, -1); }
     ScreenLocked(const ScreenLocked&) = delete;
     ScreenLocked& operator=(const ScreenLocked&) = delete;
+};
+
+// Drawing at once for its scope: the pieces of a frame hold the lock for their whole loop, and
+// recorded they would only be recorded.
+class DrawingAtOnce {
+public:
+    DrawingAtOnce() : was_deferred_(screen_drawing_deferred()) { set_screen_drawing_deferred(false); }
+    ~DrawingAtOnce() { set_screen_drawing_deferred(was_deferred_); }
+    DrawingAtOnce(const DrawingAtOnce&) = delete;
+    DrawingAtOnce& operator=(const DrawingAtOnce&) = delete;
+
+private:
+    bool was_deferred_;
 };
 
 void set_frame_bytes(benchmark::State& state, std::size_t frames) {
@@ -137,6 +155,7 @@ void touch_light_rows(benchmark::State& state) {
 }
 
 void copy_background(benchmark::State& state) {
+    DrawingAtOnce at_once;
     ScreenLocked locked;
     for (auto _ : state) {
         put_image(nullptr, 0, 0, scene->background.get(), BlitMode::copy);
@@ -146,6 +165,7 @@ void copy_background(benchmark::State& state) {
 }
 
 void alpha_put(benchmark::State& state, const Light& light) {
+    DrawingAtOnce at_once;
     ScreenLocked locked;
     for (auto _ : state) {
         put_image(nullptr, light.x, light.y, light.image.get(), BlitMode::alpha);
@@ -158,6 +178,7 @@ void alpha_fixed_light(benchmark::State& state) { alpha_put(state, *scene->fixed
 void alpha_user_light(benchmark::State& state) { alpha_put(state, *scene->user_light); }
 
 void overlay(benchmark::State& state) {
+    DrawingAtOnce at_once;
     ScreenLocked locked;
     for (auto _ : state) {
         draw_overlay(*scene);
@@ -178,23 +199,46 @@ void blend_kernel(benchmark::State& state, BlendKernel kernel) {
     set_frame_bytes(state, 1);
 }
 
-// The frame's drawing (the demo's own draw_frame) under one lock held throughout: against
-// whole_frame, what taking turns with the window thread costs.
-void frame_drawing_locked(benchmark::State& state) {
-    ScreenLocked locked;
-    for (auto _ : state) {
-        draw_frame(*scene);
-        benchmark::ClobberMemory();
-    }
+void draw_one_frame() {
+    lock_screen();
+    draw_frame(*scene);
+    unlock_screen(-1, -1);
 }
 
 // One pass's drawing as the frame loop does it, lock and unlock included, while the window
-// thread keeps copying the marked lines about every 10 ms.
-void whole_frame(benchmark::State& state) {
+// thread keeps copying the marked lines about every 10 ms: recorded and run in bands, or at once.
+void whole_frame(benchmark::State& state, bool deferred) {
+    set_screen_drawing_deferred(deferred);
+    for (auto _ : state) draw_one_frame();
+    set_screen_drawing_deferred(true);
+}
+
+// Times of things timed in turn, iteration by iteration, in nanoseconds by name: the summary
+// takes each figure from two of the same benchmark's.
+std::map<std::string, std::vector<double>> times_in_turn;
+
+// A memcpy of one frame and a whole frame drawn both ways, timed in turn, so that the machine's
+// slow spells weigh on all three alike.
+
+void frames_in_turn(benchmark::State& state) {
+    std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
+    std::vector<std::uint32_t> destination(FRAME_PIXELS, 0);
+    const auto timed_frame = [](bool deferred) {
+        set_screen_drawing_deferred(deferred);
+        const auto start = Clock::now();
+        draw_one_frame();
+        return nanoseconds(Clock::now() - start);
+    };
     for (auto _ : state) {
-        lock_screen();
-        draw_frame(*scene);
-        unlock_screen(-1, -1);
+        const auto start = Clock::now();
+        std::memcpy(destination.data(), source.data(), FRAME_PIXELS * 4);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+        times_in_turn["frame: memcpy"].push_back(nanoseconds(Clock::now() - start));
+        times_in_turn["frame: at once"].push_back(timed_frame(false));
+        const double recorded = timed_frame(true);
+        times_in_turn["frame: recorded"].push_back(recorded);
+        state.SetIterationTime(recorded / 1e9);
     }
 }
 
@@ -204,23 +248,13 @@ void whole_frame(benchmark::State& state) {
 // light's picture twice with memset before its frame, the least any rebuild that writes every
 // pixel can cost. Its picture is rebuilt untimed between the writes and the frame, so that the
 // frame blends the light as the others do, after writes of the same picture.
-struct PassTimes {
-    std::vector<double> idle_ns;
-    std::vector<double> both_keys_ns;
-    std::vector<double> two_writes_ns;
-};
-PassTimes pass_times;
 
 void passes_in_turn(benchmark::State& state) {
     Light& light = *scene->user_light;
     const double start_falloff = light.falloff;
     Image* picture = light.image.get();
     const std::size_t bytes = std::size_t{picture->pitch} * picture->height;
-    const auto frame = [] {
-        lock_screen();
-        draw_frame(*scene);
-        unlock_screen(-1, -1);
-    };
+    const auto frame = draw_one_frame;
     int value = 0;
     for (auto _ : state) {
         // As in the idle loop, the idle pass follows a frame.
@@ -242,9 +276,9 @@ void passes_in_turn(benchmark::State& state) {
         const auto writes_frame_start = Clock::now();
         frame();
         const auto end = Clock::now();
-        pass_times.idle_ns.push_back(nanoseconds(both_keys_start - idle_start));
-        pass_times.both_keys_ns.push_back(nanoseconds(writes_start - both_keys_start));
-        pass_times.two_writes_ns.push_back(nanoseconds(writes_end - writes_start) + nanoseconds(end - writes_frame_start));
+        times_in_turn["pass: idle"].push_back(nanoseconds(both_keys_start - idle_start));
+        times_in_turn["pass: A and Z held"].push_back(nanoseconds(writes_start - both_keys_start));
+        times_in_turn["pass: two writes"].push_back(nanoseconds(writes_end - writes_start) + nanoseconds(end - writes_frame_start));
         state.SetIterationTime(nanoseconds(writes_start - both_keys_start) / 1e9);
     }
     // The later benchmarks see the scene as start-up left it.
@@ -318,6 +352,8 @@ std::optional<double> median_of(std::vector<double> values) {
     return *middle;
 }
 
+std::optional<double> in_turn(const std::string& name) { return median_of(times_in_turn[name]); }
+
 // Medians by name, in nanoseconds, as the runs come in; a single run stands in for its median
 // when repetitions are turned off.
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -383,9 +419,131 @@ void print_summary(const std::vector<Figure>& figures) {
     }
 }
 
-std::optional<double> sum(std::optional<double> a, std::optional<double> b, std::optional<double> c) {
-    if (!a || !b || !c) return std::nullopt;
-    return *a + *b + *c;
+// Medians of nine repetitions unless the command line says otherwise; later flags win. False
+// when the command line has flags that neither the library nor this program knows.
+bool initialize_benchmarks(int argc, char** argv) {
+    static char repetitions[] = "--benchmark_repetitions=9";
+    static char aggregates_only[] = "--benchmark_report_aggregates_only=true";
+    static char min_time[] = "--benchmark_min_time=0.1";
+    std::vector<char*> args{argv[0], repetitions, aggregates_only, min_time};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int arg_count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&arg_count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(arg_count, args.data());
+}
+
+constexpr auto UNIT = benchmark::kMicrosecond;
+
+void register_frame_benchmarks() {
+    benchmark::RegisterBenchmark("memcpy_frame", memcpy_frame)->Unit(UNIT);
+    benchmark::RegisterBenchmark("memset_picture", memset_picture)->Unit(UNIT);
+    benchmark::RegisterBenchmark("touch_frame", touch_frame)->Unit(UNIT);
+    benchmark::RegisterBenchmark("touch_light_rows", touch_light_rows)->Unit(UNIT);
+    benchmark::RegisterBenchmark("copy_background", copy_background)->Unit(UNIT);
+    benchmark::RegisterBenchmark("alpha_fixed_light", alpha_fixed_light)->Unit(UNIT);
+    benchmark::RegisterBenchmark("alpha_user_light", alpha_user_light)->Unit(UNIT);
+    benchmark::RegisterBenchmark("overlay", overlay)->Unit(UNIT);
+    for (const BlendKernel& kernel : runnable_blend_kernels()) {
+        benchmark::RegisterBenchmark((std::string("blend_kernel/") + kernel.name).c_str(), blend_kernel, kernel)->Unit(UNIT);
+    }
+    benchmark::RegisterBenchmark("whole_frame/at_once", whole_frame, false)->Unit(UNIT);
+    benchmark::RegisterBenchmark("whole_frame/recorded", whole_frame, true)->Unit(UNIT);
+    benchmark::RegisterBenchmark("frames_in_turn", frames_in_turn)->UseManualTime()->Unit(UNIT);
+    benchmark::RegisterBenchmark("passes_in_turn", passes_in_turn)->UseManualTime()->Unit(UNIT);
+}
+
+// rebuild's own kernel, then plain, then every other kernel, one setting after another.
+void register_rebuild_benchmarks() {
+    const RebuildKernel& chosen = chosen_rebuild_kernel();
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at, setting, &chosen)
+            ->Unit(UNIT);
+        benchmark::RegisterBenchmark((std::string("rebuild_in_turn_with_memset/") + setting.label).c_str(),
+                                     rebuild_in_turn_with_memset, setting)
+            ->UseManualTime()
+            ->Unit(UNIT);
+        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at, setting,
+                                     nullptr)
+            ->Unit(UNIT);
+        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+            if (&kernel == &chosen) continue;
+            benchmark::RegisterBenchmark((std::string("rebuild_kernel/") + kernel.name + "/" + setting.label).c_str(),
+                                         rebuild_at, setting, &kernel)
+                ->Unit(UNIT);
+        }
+    }
+}
+
+using Medians = std::function<std::optional<double>(const std::string&)>;
+
+std::vector<Figure> frame_figures(const Medians& median) {
+    const auto memcpy_time = median("memcpy_frame");
+    return {
+        {"frame recorded / memcpy, in turn", in_turn("frame: recorded"), in_turn("frame: memcpy"), 1.5},
+        {"frame at once / memcpy, in turn", in_turn("frame: at once"), in_turn("frame: memcpy"), std::nullopt},
+        {"frame recorded / frame at once, in turn", in_turn("frame: recorded"), in_turn("frame: at once"), std::nullopt},
+        {"alpha put at once, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3},
+        {"alpha put at once, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3},
+    };
+}
+
+// A rebuild cannot cost less than writing its picture, and a pass after writing a 4 MiB picture
+// is bound by that traffic, so the pass with A and Z held is held to the floor of a pass that
+// only writes its picture twice, not to the idle pass.
+std::vector<Figure> pass_figures() {
+    return {
+        {"pass with A and Z held / writing its picture twice, in turn", in_turn("pass: A and Z held"),
+         in_turn("pass: two writes"), 1.2},
+        {"pass with A and Z held / idle pass, in turn", in_turn("pass: A and Z held"), in_turn("pass: idle"), std::nullopt},
+        {"pass writing its picture twice / idle pass, in turn", in_turn("pass: two writes"), in_turn("pass: idle"),
+         std::nullopt},
+    };
+}
+
+std::vector<Figure> rebuild_figures(const Medians& median) {
+    std::vector<Figure> figures;
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        const InTurnTimes& times = in_turn_times[setting.label];
+        figures.push_back({std::string("rebuild / memset of its picture, in turn, at ") + setting.label,
+                           median_of(times.rebuild_ns), median_of(times.memset_ns), 2.0});
+    }
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        figures.push_back({std::string("rebuild / memset, each on its own, at ") + setting.label,
+                           median(std::string("rebuild/") + setting.label), median("memset_picture"), std::nullopt});
+    }
+    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+        figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
+                           median(std::string("rebuild/") + setting.label),
+                           median(std::string("rebuild_plain/") + setting.label), 0.03});
+    }
+    return figures;
+}
+
+std::vector<Figure> where_the_time_goes(const Medians& median) {
+    const auto memcpy_time = median("memcpy_frame");
+    const auto touch_rows = median("touch_light_rows");
+    std::vector<Figure> figures{
+        {"touch / memcpy", median("touch_frame"), memcpy_time, std::nullopt},
+        {"touch of light rows / memcpy", touch_rows, memcpy_time, std::nullopt},
+        {"alpha put, fixed light / touch of light rows", median("alpha_fixed_light"), touch_rows, std::nullopt},
+        {"whole frame recorded / at once, each on its own", median("whole_frame/recorded"), median("whole_frame/at_once"),
+         std::nullopt},
+    };
+    for (const BlendKernel& kernel : runnable_blend_kernels()) {
+        figures.push_back({std::string("blend kernel ") + kernel.name + " / touch of light rows",
+                           median(std::string("blend_kernel/") + kernel.name), touch_rows, std::nullopt});
+    }
+    const RebuildKernel& chosen = chosen_rebuild_kernel();
+    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+        if (&kernel == &chosen) continue;
+        for (const RebuildSetting& setting : REBUILD_SETTINGS) {
+            figures.push_back({std::string("rebuild kernel ") + kernel.name + " / memset at " + setting.label,
+                               median(std::string("rebuild_kernel/") + kernel.name + "/" + setting.label),
+                               median("memset_picture"), std::nullopt});
+        }
+    }
+    return figures;
 }
 
 }  // namespace
@@ -393,22 +551,7 @@ std::optional<double> sum(std::optional<double> a, std::optional<double> b, std:
 int main(int argc, char** argv) {
     // Headless unless the caller chose a video driver.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-
-    // Medians of nine repetitions unless the command line says otherwise; later flags win.
-    std::vector<char*> args;
-    args.push_back(argv[0]);
-    char repetitions[] = "--benchmark_repetitions=9";
-    char aggregates_only[] = "--benchmark_report_aggregates_only=true";
-    char min_time[] = "--benchmark_min_time=0.1";
-    args.push_back(repetitions);
-    args.push_back(aggregates_only);
-    args.push_back(min_time);
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    int arg_count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&arg_count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(arg_count, args.data())) return 1;
-
+    if (!initialize_benchmarks(argc, argv)) return 1;
     if (!open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) {
         std::fprintf(stderr, "frame_bench: cannot open the screen: %s\n", screen_failure_reason().c_str());
         return 1;
@@ -423,96 +566,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_bench: no memory for the scene\n");
         return 1;
     }
-    std::printf("Screen %dx%d, video driver %s, blend kernel %s, rebuild kernel %s\n", SCREEN_WIDTH, SCREEN_HEIGHT,
-                screen_info().driver_name.c_str(), chosen_blend_kernel().name, chosen_rebuild_kernel().name);
+    std::printf("Screen %dx%d, video driver %s, blend kernel %s, rebuild kernel %s, %d drawing threads\n", SCREEN_WIDTH,
+                SCREEN_HEIGHT, screen_info().driver_name.c_str(), chosen_blend_kernel().name, chosen_rebuild_kernel().name,
+                row_band_threads());
 
-    const auto unit = benchmark::kMicrosecond;
-    benchmark::RegisterBenchmark("memcpy_frame", memcpy_frame)->Unit(unit);
-    benchmark::RegisterBenchmark("memset_picture", memset_picture)->Unit(unit);
-    benchmark::RegisterBenchmark("touch_frame", touch_frame)->Unit(unit);
-    benchmark::RegisterBenchmark("touch_light_rows", touch_light_rows)->Unit(unit);
-    benchmark::RegisterBenchmark("copy_background", copy_background)->Unit(unit);
-    benchmark::RegisterBenchmark("alpha_fixed_light", alpha_fixed_light)->Unit(unit);
-    benchmark::RegisterBenchmark("alpha_user_light", alpha_user_light)->Unit(unit);
-    benchmark::RegisterBenchmark("overlay", overlay)->Unit(unit);
-    for (const BlendKernel& kernel : runnable_blend_kernels()) {
-        benchmark::RegisterBenchmark((std::string("blend_kernel/") + kernel.name).c_str(), blend_kernel, kernel)->Unit(unit);
-    }
-    benchmark::RegisterBenchmark("frame_drawing_locked", frame_drawing_locked)->Unit(unit);
-    benchmark::RegisterBenchmark("whole_frame", whole_frame)->Unit(unit);
-    benchmark::RegisterBenchmark("passes_in_turn", passes_in_turn)->UseManualTime()->Unit(unit);
-    // rebuild's own kernel, then plain, then every other kernel, one setting after another.
-    const RebuildKernel& chosen = chosen_rebuild_kernel();
-    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        benchmark::RegisterBenchmark((std::string("rebuild/") + setting.label).c_str(), rebuild_at, setting, &chosen)
-            ->Unit(unit);
-        benchmark::RegisterBenchmark((std::string("rebuild_in_turn_with_memset/") + setting.label).c_str(),
-                                     rebuild_in_turn_with_memset, setting)
-            ->UseManualTime()
-            ->Unit(unit);
-        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at, setting,
-                                     nullptr)
-            ->Unit(unit);
-        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
-            if (&kernel == &chosen) continue;
-            benchmark::RegisterBenchmark((std::string("rebuild_kernel/") + kernel.name + "/" + setting.label).c_str(),
-                                         rebuild_at, setting, &kernel)
-                ->Unit(unit);
-        }
-    }
-
+    register_frame_benchmarks();
+    register_rebuild_benchmarks();
     CollectingReporter reporter(isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto median = [&](const std::string& name) { return reporter.median(name); };
-    const auto memcpy_time = median("memcpy_frame");
-    const auto touch_time = median("touch_frame");
+    const Medians median = [&](const std::string& name) { return reporter.median(name); };
     std::vector<Figure> figures;
-    figures.push_back({"whole frame / (memcpy + 2 touches)", median("whole_frame"),
-                       sum(memcpy_time, touch_time, touch_time), 1.3});
-    figures.push_back({"alpha put, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3});
-    figures.push_back({"alpha put, user light / memcpy", median("alpha_user_light"), memcpy_time, 1.3});
-    // A rate of at least 0.4 of the idle rate with A and Z held is a pass at most 2.5 times as long.
-    figures.push_back({"pass with A and Z held / idle pass, in turn", median_of(pass_times.both_keys_ns),
-                       median_of(pass_times.idle_ns), 2.5});
-    // The same with nothing but the picture's writes in place of the rebuilds: the floor.
-    figures.push_back({"pass writing its picture twice / idle pass, in turn", median_of(pass_times.two_writes_ns),
-                       median_of(pass_times.idle_ns), std::nullopt});
-    const auto memset_time = median("memset_picture");
-    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        const InTurnTimes& times = in_turn_times[setting.label];
-        figures.push_back({std::string("rebuild / memset of its picture, in turn, at ") + setting.label,
-                           median_of(times.rebuild_ns), median_of(times.memset_ns), 2.0});
+    for (auto&& part : {frame_figures(median), pass_figures(), rebuild_figures(median), where_the_time_goes(median)}) {
+        figures.insert(figures.end(), part.begin(), part.end());
     }
-    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        figures.push_back({std::string("rebuild / memset, each on its own, at ") + setting.label,
-                           median(std::string("rebuild/") + setting.label), memset_time, std::nullopt});
-    }
-    for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
-                           median(std::string("rebuild/") + setting.label),
-                           median(std::string("rebuild_plain/") + setting.label), 0.03});
-    }
-    // Where the time goes.
-    figures.push_back({"touch / memcpy", touch_time, memcpy_time, std::nullopt});
-    figures.push_back({"touch of light rows / memcpy", median("touch_light_rows"), memcpy_time, std::nullopt});
-    figures.push_back({"alpha put, fixed light / touch of light rows", median("alpha_fixed_light"),
-                       median("touch_light_rows"), std::nullopt});
-    for (const BlendKernel& kernel : runnable_blend_kernels()) {
-        figures.push_back({std::string("blend kernel ") + kernel.name + " / touch of light rows",
-                           median(std::string("blend_kernel/") + kernel.name), median("touch_light_rows"),
-                           std::nullopt});
-    }
-    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
-        if (&kernel == &chosen) continue;
-        for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-            figures.push_back({std::string("rebuild kernel ") + kernel.name + " / memset at " + setting.label,
-                               median(std::string("rebuild_kernel/") + kernel.name + "/" + setting.label), memset_time,
-                               std::nullopt});
-        }
-    }
-    figures.push_back({"whole frame / its drawing under one held lock", median("whole_frame"),
-                       median("frame_drawing_locked"), std::nullopt});
     print_summary(figures);
 
     scene = nullptr;

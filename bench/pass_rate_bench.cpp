@@ -1,15 +1,11 @@
 // The pass rate of the real program loop, headless: run_demo on a thread of its own through the
 // tests' runner (tests/support/demo_run), passes counted after each unlock over a fixed wall
-// time, in four modes:
-//   idle                    no key held;
-//   A/Z alternating         A held on one pass, Z on the next, so every pass rebuilds the light;
-//   A and Z held            both held throughout, so every pass rebuilds the light twice;
-//   idle, not presenting    as idle, with the window thread copying but never presenting.
-// Each mode runs on its own, and then again in blocks of passes that take turns with idle blocks
-// within one run, where the targets are read.
-// Keys go straight into the key table under the screen lock, as the window thread feeds it.
-// Also reports resident memory, and with --soak-seconds N runs idle for N seconds to show
-// whether it grows.
+// time. The modes (Mode below) run on their own, round after round, and then in blocks of
+// passes that take turns with idle blocks within one run, where the targets are read: separate
+// runs here differ by more than the effects measured. Keys go straight into the key table under
+// the screen lock, as the window thread feeds it.
+// Also measures the processor time of a demo waiting in a Space wait, reports resident memory,
+// and with --soak-seconds N runs idle for N seconds to show whether it grows.
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -21,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,8 +35,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/deferred_drawing.h"
+#include "platform/key_table.h"
 #include "platform/keyboard_state.h"
 #include "platform/screen.h"
+#include "platform/row_bands.h"
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
@@ -49,30 +49,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// The window system's key numbers (SDL scancodes) and PC set-1 scancodes of the keys used.
+// A key by its USB HID usage id, the window system's number for it (keyboard_state.h).
 struct Key {
-    int key_id;
-    int pc_scancode;
+    int usage;
 };
-constexpr Key KEY_A{4, 30};
-constexpr Key KEY_Z{29, 44};
-constexpr Key KEY_ESCAPE{41, 1};
+constexpr Key KEY_A{4};
+constexpr Key KEY_Z{29};
+constexpr Key KEY_SPACE{44};
+constexpr Key KEY_ESCAPE{41};
 
-void press(Key key) {
+void feed(Key key, KeyInput::Kind kind) {
     KeyInput input;
-    input.kind = KeyInput::Kind::press;
-    input.key_id = key.key_id;
-    input.pc_scancode = key.pc_scancode;
+    input.kind = kind;
+    input.key_id = key.usage;
+    input.pc_scancode = pc_scancode_of(key.usage);
     keyboard_apply(input);
 }
-
-void release(Key key) {
-    KeyInput input;
-    input.kind = KeyInput::Kind::release;
-    input.key_id = key.key_id;
-    input.pc_scancode = key.pc_scancode;
-    keyboard_apply(input);
-}
+void press(Key key) { feed(key, KeyInput::Kind::press); }
+void release(Key key) { feed(key, KeyInput::Kind::release); }
 
 #ifdef _WIN32
 // What Windows keeps resident is the process's working set.
@@ -138,10 +132,26 @@ private:
 
 enum class Keys { none, alternate_a_z, hold_a_and_z };
 
-// Within one run, blocks of idle passes can take turns with blocks of another kind: the two
-// kinds then share the run's memory and the threads' places, which decide a run's speed here
-// more than the effects measured.
-enum class Turns { none, with_a_and_z_held, with_a_z_alternating, with_no_presenting };
+// One way of running the demo's loop.
+struct Mode {
+    const char* name;
+    Keys keys = Keys::none;
+    bool presenting = true;
+    bool deferred = true;  // drawing on the locked screen recorded and run in bands
+};
+constexpr Mode IDLE{"idle"};
+// Every pass changes the falloff once (A held on one pass, Z on the next): one rebuild a pass.
+constexpr Mode A_Z_ALTERNATING{"A/Z alternating", Keys::alternate_a_z};
+// Both held throughout: two rebuilds a pass.
+constexpr Mode A_AND_Z_HELD{"A and Z held", Keys::hold_a_and_z};
+// The window thread copies the marked lines but never presents.
+constexpr Mode NOT_PRESENTING{"idle, not presenting", Keys::none, false};
+// Every put and text drawn at once, the way drawing on the screen worked before it was recorded.
+constexpr Mode DRAWING_AT_ONCE{"idle, drawing at once", Keys::none, true, false};
+
+// Presenting costs the window thread about a millisecond a cycle, outside the lock, which the
+// drawing threads feel only as one core less now and then.
+constexpr double PRESENTING_TARGET = 0.9;
 
 // Passes a block: enough that the window thread's copies, about every 10 ms, fall into both
 // kinds in proportion.
@@ -153,13 +163,14 @@ struct BlockPair {
     double other_seconds;
 };
 
+// A run: passes of one mode, or, with other_in_turn, blocks of idle passes taking turns with
+// blocks of that mode.
 struct Plan {
-    const char* name;
-    double warm_up_seconds;
-    double measured_seconds;
-    Keys keys;
-    bool presenting;
-    Turns turns = Turns::none;
+    std::string name;
+    Mode mode;
+    std::optional<Mode> other_in_turn;
+    double warm_up_seconds = 0;
+    double measured_seconds = 0;
     double resident_probe_seconds = -1;  // when ≥ 0: read resident memory this long after the first pass
 };
 
@@ -176,92 +187,150 @@ struct Outcome {
     double passes_per_second() const { return seconds > 0 ? static_cast<double>(passes) / seconds : 0; }
 };
 
-Outcome run(const Plan& plan) {
-    Outcome outcome;
-    set_presenting(plan.presenting);
-
-    // Touched only on the demo's thread, in the hooks, until the run returns.
-    Clock::time_point first_pass;
-    std::optional<Clock::time_point> measure_start;
-    long passes_at_start = 0;
-    bool escape_pressed = false;
-    Clock::time_point block_start;
-    bool in_other_block = false;
-    double idle_block_seconds = 0;
-
-    DemoRun demo;
-    demo.record_frames = false;
-    demo.after_open = [&] {
-        if (plan.keys != Keys::hold_a_and_z) return;
-        ScreenLockScope locked;
+// Puts a mode in force from the next pass on. Under the screen lock's scope: the keys go into
+// the key table there.
+void apply(const Mode& mode) {
+    set_presenting(mode.presenting);
+    set_screen_drawing_deferred(mode.deferred);
+    ScreenLockScope locked;
+    if (mode.keys == Keys::hold_a_and_z) {
         press(KEY_A);
         press(KEY_Z);
-    };
-    demo.after_pass = [&](int passes, const Image&) {
+    } else {
+        release(KEY_A);
+        release(KEY_Z);
+    }
+}
+
+// Runs the demo through one plan, steering it from the hook after each pass (on the demo's
+// thread, with the screen unlocked).
+class PassCounter {
+public:
+    explicit PassCounter(const Plan& plan) : plan_(plan) {}
+
+    Outcome run() {
+        DemoRun demo;
+        demo.record_frames = false;
+        demo.after_open = [this] { apply(plan_.mode); };
+        demo.after_pass = [this](int passes, const Image&) { after_pass(passes); };
+        {
+            ResidentSampler sampler;
+            outcome_.exit_code = demo.run();
+            outcome_.highest_resident_kib = sampler.highest_kib();
+        }
+        apply(IDLE);
+        outcome_.finished = escape_pressed_ && outcome_.exit_code == 0;
+        return outcome_;
+    }
+
+private:
+    const Mode& current_mode() const { return in_other_block_ ? *plan_.other_in_turn : plan_.mode; }
+
+    void after_pass(int passes) {
         const Clock::time_point now = Clock::now();
-        if (passes == 1) first_pass = now;
-        if (escape_pressed) return;
-        const double since_first = Seconds(now - first_pass).count();
-        if (plan.resident_probe_seconds >= 0 && outcome.resident_at_probe_kib == 0 &&
-            since_first >= plan.resident_probe_seconds) {
-            outcome.resident_at_probe_kib = resident_kib();
+        if (passes == 1) first_pass_ = now;
+        if (escape_pressed_) return;
+        const double since_first = Seconds(now - first_pass_).count();
+        if (plan_.resident_probe_seconds >= 0 && outcome_.resident_at_probe_kib == 0 &&
+            since_first >= plan_.resident_probe_seconds) {
+            outcome_.resident_at_probe_kib = resident_kib();
         }
-        if (!measure_start && since_first >= plan.warm_up_seconds) {
-            measure_start = now;
-            passes_at_start = passes;
-            block_start = now;
+        if (!measure_start_ && since_first >= plan_.warm_up_seconds) {
+            measure_start_ = now;
+            passes_at_start_ = passes;
+            block_start_ = now;
         }
-        if (measure_start && Seconds(now - *measure_start).count() >= plan.measured_seconds) {
-            outcome.passes = passes - passes_at_start;
-            outcome.seconds = Seconds(now - *measure_start).count();
-            outcome.resident_at_end_kib = resident_kib();
-            ScreenLockScope locked;
-            // Nothing stays held for the next run.
-            release(KEY_A);
-            release(KEY_Z);
-            press(KEY_ESCAPE);
-            escape_pressed = true;
+        if (!measure_start_) return;
+        if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
+            finish(passes, now);
             return;
         }
-        // A block ends after its last pass (the first idle one starts with the measured time);
-        // what is set here holds from the next pass on.
-        if (plan.turns != Turns::none && measure_start && (passes - passes_at_start) % BLOCK_PASSES == 0 &&
-            passes > passes_at_start) {
-            const double block_seconds = Seconds(now - block_start).count();
-            block_start = now;
-            if (in_other_block) {
-                outcome.block_pairs.push_back({idle_block_seconds, block_seconds});
-            } else {
-                idle_block_seconds = block_seconds;
-            }
-            in_other_block = !in_other_block;
-            ScreenLockScope locked;
-            if (plan.turns == Turns::with_a_and_z_held && in_other_block) {
-                press(KEY_A);
-                press(KEY_Z);
-            } else {
-                release(KEY_A);
-                release(KEY_Z);
-            }
-            set_presenting(!(plan.turns == Turns::with_no_presenting && in_other_block));
-        }
-        // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
-        if (plan.keys == Keys::alternate_a_z || (plan.turns == Turns::with_a_z_alternating && in_other_block)) {
-            ScreenLockScope locked;
-            const bool a_turn = passes % 2 == 1;
-            release(a_turn ? KEY_Z : KEY_A);
-            press(a_turn ? KEY_A : KEY_Z);
-        }
-    };
-
-    {
-        ResidentSampler sampler;
-        outcome.exit_code = demo.run();
-        outcome.highest_resident_kib = sampler.highest_kib();
+        const int measured_passes = passes - passes_at_start_;
+        if (plan_.other_in_turn && measured_passes > 0 && measured_passes % BLOCK_PASSES == 0) end_block(now);
+        if (current_mode().keys == Keys::alternate_a_z) hold_one_of_a_and_z(passes);
     }
-    set_presenting(true);
-    outcome.finished = escape_pressed && outcome.exit_code == 0;
-    return outcome;
+
+    void finish(int passes, Clock::time_point now) {
+        outcome_.passes = passes - passes_at_start_;
+        outcome_.seconds = Seconds(now - *measure_start_).count();
+        outcome_.resident_at_end_kib = resident_kib();
+        apply(IDLE);  // nothing stays held for the next run
+        ScreenLockScope locked;
+        press(KEY_ESCAPE);
+        escape_pressed_ = true;
+    }
+
+    // A block ends after its last pass (the first idle one starts with the measured time); the
+    // next kind holds from the next pass on.
+    void end_block(Clock::time_point now) {
+        const double block_seconds = Seconds(now - block_start_).count();
+        block_start_ = now;
+        if (in_other_block_) {
+            outcome_.block_pairs.push_back({idle_block_seconds_, block_seconds});
+        } else {
+            idle_block_seconds_ = block_seconds;
+        }
+        in_other_block_ = !in_other_block_;
+        apply(current_mode());
+    }
+
+    // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
+    static void hold_one_of_a_and_z(int passes) {
+        ScreenLockScope locked;
+        const bool a_turn = passes % 2 == 1;
+        release(a_turn ? KEY_Z : KEY_A);
+        press(a_turn ? KEY_A : KEY_Z);
+    }
+
+    const Plan& plan_;
+    Outcome outcome_;
+    // Touched only on the demo's thread, in the hooks, until run returns.
+    Clock::time_point first_pass_;
+    std::optional<Clock::time_point> measure_start_;
+    int passes_at_start_ = 0;
+    bool escape_pressed_ = false;
+    Clock::time_point block_start_;
+    bool in_other_block_ = false;
+    double idle_block_seconds_ = 0;
+};
+
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time the whole demo (every thread of the process) takes while it waits for
+// Space to be released, as a share of one core's time over `seconds`; negative when the demo
+// did not run to its end. Space is pressed after a few passes; a thread of its own measures,
+// since the waiting demo calls no hook, and then releases Space and presses Escape.
+double space_wait_cpu_share(double seconds) {
+    constexpr int PASSES_BEFORE = 20;
+    constexpr auto SETTLE = std::chrono::milliseconds(300);  // the helpers' watch, and more
+    double share = -1;
+    std::thread measurer;
+    DemoRun demo;
+    demo.record_frames = false;
+    demo.after_pass = [&](int passes, const Image&) {
+        if (passes != PASSES_BEFORE) return;
+        {
+            ScreenLockScope locked;
+            press(KEY_SPACE);
+        }
+        measurer = std::thread([&share, seconds, SETTLE] {
+            std::this_thread::sleep_for(SETTLE);
+            const double cpu_start = process_cpu_seconds();
+            const Clock::time_point start = Clock::now();
+            std::this_thread::sleep_for(Seconds(seconds));
+            share = (process_cpu_seconds() - cpu_start) / Seconds(Clock::now() - start).count();
+            ScreenLockScope locked;
+            release(KEY_SPACE);
+            press(KEY_ESCAPE);
+        });
+    };
+    const int exit_code = demo.run();
+    if (measurer.joinable()) measurer.join();
+    return exit_code == 0 ? share : -1;
 }
 
 double median(std::vector<double> values) {
@@ -271,13 +340,21 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Every target here is a lower bound; a figure without one only shows where the time goes.
-void print_figure(const char* name, double ratio, std::optional<double> at_least) {
-    if (!at_least) {
-        std::printf("%-44s %8.3f   %-8s\n", name, ratio, "-");
+// A ratio of passes per second with its target, a lower bound; one without a target only shows
+// where the time goes.
+struct Figure {
+    std::string name;
+    double ratio;
+    std::optional<double> at_least;
+};
+
+void print_figure(const Figure& figure) {
+    if (!figure.at_least) {
+        std::printf("%-48s %8.3f   %-8s\n", figure.name.c_str(), figure.ratio, "-");
         return;
     }
-    std::printf("%-44s %8.3f   >= %-5g  %s\n", name, ratio, *at_least, ratio >= *at_least ? "met" : "NOT MET");
+    std::printf("%-48s %8.3f   >= %-5g  %s\n", figure.name.c_str(), figure.ratio, *figure.at_least,
+                figure.ratio >= *figure.at_least ? "met" : "NOT MET");
 }
 
 struct Options {
@@ -314,6 +391,106 @@ bool parse_options(int argc, char** argv, Options& options) {
     return options.measured_seconds > 0;
 }
 
+// The plans of one round: each mode on its own, then each against idle in blocks taking turns.
+std::vector<Plan> round_plans(const Options& options) {
+    std::vector<Plan> plans;
+    for (const Mode& mode : {IDLE, A_Z_ALTERNATING, A_AND_Z_HELD, NOT_PRESENTING, DRAWING_AT_ONCE}) {
+        plans.push_back({mode.name, mode, std::nullopt, options.warm_up_seconds, options.measured_seconds});
+    }
+    for (const Mode& other : {A_Z_ALTERNATING, A_AND_Z_HELD, NOT_PRESENTING, DRAWING_AT_ONCE}) {
+        plans.push_back({std::string("idle / ") + other.name, IDLE, other, options.warm_up_seconds, options.measured_seconds});
+    }
+    return plans;
+}
+
+// Every run of every round, by plan name.
+struct Results {
+    std::map<std::string, std::vector<double>> rates;  // passes per second, one a round
+    // For runs in turn: every pair's rate of the other mode over the idle rate.
+    std::map<std::string, std::vector<double>> other_over_idle;
+    long highest_resident_kib = 0;
+
+    // The median over rounds of a's rate over b's in the same round.
+    double ratio_of_runs(const std::string& a, const std::string& b) const {
+        const std::vector<double>& above = rates.at(a);
+        const std::vector<double>& below = rates.at(b);
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < above.size() && i < below.size(); ++i) ratios.push_back(above[i] / below[i]);
+        return median(ratios);
+    }
+    // The median over pairs of blocks of idle against `other`.
+    double other_over_idle_in_turn(const Mode& other) const { return median(other_over_idle.at(std::string("idle / ") + other.name)); }
+    double idle_over_other_in_turn(const Mode& other) const {
+        std::vector<double> inverse;
+        for (const double ratio : other_over_idle.at(std::string("idle / ") + other.name)) inverse.push_back(1 / ratio);
+        return median(inverse);
+    }
+};
+
+// Runs every plan, round after round; false when the demo ended early.
+bool run_rounds(const Options& options, Results& results) {
+    const std::vector<Plan> plans = round_plans(options);
+    std::printf("\n%-6s %-30s %10s %9s %11s %14s\n", "round", "plan", "passes", "seconds", "passes/s", "top RSS (KiB)");
+    for (int round = 1; round <= options.rounds; ++round) {
+        for (const Plan& plan : plans) {
+            const Outcome outcome = PassCounter(plan).run();
+            if (!outcome.finished) {
+                std::fprintf(stderr, "pass_rate_bench: the demo ended early in \"%s\" (exit code %d)\n", plan.name.c_str(),
+                             outcome.exit_code);
+                return false;
+            }
+            results.rates[plan.name].push_back(outcome.passes_per_second());
+            results.highest_resident_kib = std::max(results.highest_resident_kib, outcome.highest_resident_kib);
+            for (const BlockPair& pair : outcome.block_pairs) {
+                if (pair.other_seconds > 0) results.other_over_idle[plan.name].push_back(pair.idle_seconds / pair.other_seconds);
+            }
+            std::printf("%-6d %-30s %10ld %9.3f %11.1f %14ld\n", round, plan.name.c_str(), outcome.passes, outcome.seconds,
+                        outcome.passes_per_second(), outcome.highest_resident_kib);
+        }
+    }
+    std::printf("\n%-30s %11s %11s %11s\n", "plan", "median /s", "lowest /s", "highest /s");
+    for (const Plan& plan : plans) {
+        const std::vector<double>& rates = results.rates[plan.name];
+        const auto [lowest, highest] = std::minmax_element(rates.begin(), rates.end());
+        std::printf("%-30s %11.1f %11.1f %11.1f\n", plan.name.c_str(), median(rates), *lowest, *highest);
+    }
+    return true;
+}
+
+// The targets are read from blocks in turn, since separate runs differ by more than the effects
+// here (a run's memory and the threads' places decide its speed); the separate runs' ratios
+// follow without targets. The pass with A and Z held has its target in frame_bench, against the
+// least a pass that writes its picture twice can cost.
+std::vector<Figure> figures_of(const Results& results) {
+    return {
+        {"recorded drawing / drawing at once, in turn", results.idle_over_other_in_turn(DRAWING_AT_ONCE), 1.5},
+        {"A/Z alternating / idle, in turn", results.other_over_idle_in_turn(A_Z_ALTERNATING), 0.5},
+        {"A and Z held / idle, in turn", results.other_over_idle_in_turn(A_AND_Z_HELD), std::nullopt},
+        {"presenting / not presenting, in turn", results.idle_over_other_in_turn(NOT_PRESENTING), PRESENTING_TARGET},
+        {"recorded drawing / drawing at once, separate runs", results.ratio_of_runs(IDLE.name, DRAWING_AT_ONCE.name), std::nullopt},
+        {"A/Z alternating / idle, separate runs", results.ratio_of_runs(A_Z_ALTERNATING.name, IDLE.name), std::nullopt},
+        {"A and Z held / idle, separate runs", results.ratio_of_runs(A_AND_Z_HELD.name, IDLE.name), std::nullopt},
+        {"presenting / not presenting, separate runs", results.ratio_of_runs(IDLE.name, NOT_PRESENTING.name), std::nullopt},
+    };
+}
+
+// Runs idle for the soak's length and compares resident memory at 5 s with the end; false when
+// the demo ended early or memory could not be read.
+bool soak(double seconds) {
+    constexpr double PROBE_SECONDS = 5.0;
+    const Plan plan{"soak", IDLE, std::nullopt, 0, std::max(seconds, PROBE_SECONDS + 1), PROBE_SECONDS};
+    const Outcome outcome = PassCounter(plan).run();
+    if (!outcome.finished) {
+        std::fprintf(stderr, "pass_rate_bench: the demo ended early in the soak (exit code %d)\n", outcome.exit_code);
+        return false;
+    }
+    const long growth = outcome.resident_at_end_kib - outcome.resident_at_probe_kib;
+    std::printf("\nSoak, idle for %.0f s: %ld passes (%.1f/s); RSS %ld KiB at %.0f s, %ld KiB at the end: %+ld KiB  %s\n",
+                outcome.seconds, outcome.passes, outcome.passes_per_second(), outcome.resident_at_probe_kib, PROBE_SECONDS,
+                outcome.resident_at_end_kib, growth, growth <= 0 ? "no growth" : "GROWTH");
+    return outcome.resident_at_probe_kib != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,7 +498,7 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N]\n"
-                     "  --rounds R        times each mode runs, taking turns (default 5)\n"
+                     "  --rounds R        times each plan runs, taking turns (default 5)\n"
                      "  --seconds S       measured time of each run (default 2)\n"
                      "  --warm-up S       passes run before measuring (default 0.5)\n"
                      "  --soak-seconds N  also run idle for N seconds and compare resident memory\n"
@@ -339,96 +516,30 @@ int main(int argc, char** argv) {
 #endif
 
     const bool background_found = std::filesystem::exists("ow.bmp");
-    std::printf("Pass rate of the demo loop: video driver %s, %s; %d rounds of each mode, %.1f s warm-up and %.1f s "
-                "measured per run\n",
+    std::printf("Pass rate of the demo loop: video driver %s, %s, %d drawing threads; %d rounds of each plan, %.1f s "
+                "warm-up and %.1f s measured per run\n",
                 video_driver,
-                background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", options.rounds,
-                options.warm_up_seconds, options.measured_seconds);
+                background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
+                options.rounds, options.warm_up_seconds, options.measured_seconds);
 
-    const Plan plans[] = {
-        {"idle", options.warm_up_seconds, options.measured_seconds, Keys::none, true},
-        {"A/Z alternating", options.warm_up_seconds, options.measured_seconds, Keys::alternate_a_z, true},
-        {"A and Z held", options.warm_up_seconds, options.measured_seconds, Keys::hold_a_and_z, true},
-        {"idle, not presenting", options.warm_up_seconds, options.measured_seconds, Keys::none, false},
-        {"idle / A/Z alternating", options.warm_up_seconds, options.measured_seconds, Keys::none, true,
-         Turns::with_a_z_alternating},
-        {"idle / A and Z held", options.warm_up_seconds, options.measured_seconds, Keys::none, true,
-         Turns::with_a_and_z_held},
-        {"idle / not presenting", options.warm_up_seconds, options.measured_seconds, Keys::none, true,
-         Turns::with_no_presenting},
-    };
-    constexpr std::size_t MODES = std::size(plans);
-    // Rates drift from run to run by more than the effects measured here, so the modes take
-    // turns, round after round, and each ratio compares runs of the same round.
-    std::vector<double> rates[MODES];
-    std::vector<double> rebuilding_ratios;
-    std::vector<double> both_keys_ratios;
-    std::vector<double> presenting_ratios;
-    // Every pair of blocks of every round: the other kind's rate over the idle one.
-    std::map<Turns, std::vector<double>> in_turn_ratios;
-    long highest_resident_kib = 0;
-    std::printf("\n%-6s %-24s %10s %9s %11s %14s\n", "round", "mode", "passes", "seconds", "passes/s", "top RSS (KiB)");
-    for (int round = 1; round <= options.rounds; ++round) {
-        double round_rates[MODES] = {};
-        for (std::size_t mode = 0; mode < MODES; ++mode) {
-            const Outcome outcome = run(plans[mode]);
-            if (!outcome.finished) {
-                std::fprintf(stderr, "pass_rate_bench: the demo ended early in mode \"%s\" (exit code %d)\n",
-                             plans[mode].name, outcome.exit_code);
-                return 1;
-            }
-            round_rates[mode] = outcome.passes_per_second();
-            rates[mode].push_back(round_rates[mode]);
-            highest_resident_kib = std::max(highest_resident_kib, outcome.highest_resident_kib);
-            for (const BlockPair& pair : outcome.block_pairs) {
-                if (pair.other_seconds > 0) in_turn_ratios[plans[mode].turns].push_back(pair.idle_seconds / pair.other_seconds);
-            }
-            std::printf("%-6d %-24s %10ld %9.3f %11.1f %14ld\n", round, plans[mode].name, outcome.passes,
-                        outcome.seconds, round_rates[mode], outcome.highest_resident_kib);
-        }
-        rebuilding_ratios.push_back(round_rates[1] / round_rates[0]);
-        both_keys_ratios.push_back(round_rates[2] / round_rates[0]);
-        presenting_ratios.push_back(round_rates[0] / round_rates[3]);
-    }
+    Results results;
+    if (!run_rounds(options, results)) return 1;
+    std::printf("\n%-48s %8s   %-8s  %s\n", "figure (median of pairs of blocks, or of rounds)", "ratio", "target", "result");
+    for (const Figure& figure : figures_of(results)) print_figure(figure);
+    std::printf("(in turn: blocks of %d passes)\n", BLOCK_PASSES);
 
-    std::printf("\n%-24s %11s %11s %11s\n", "mode", "median /s", "lowest /s", "highest /s");
-    for (std::size_t mode = 0; mode < MODES; ++mode) {
-        const auto [lowest, highest] = std::minmax_element(rates[mode].begin(), rates[mode].end());
-        std::printf("%-24s %11.1f %11.1f %11.1f\n", plans[mode].name, median(rates[mode]), *lowest, *highest);
+    constexpr double SPACE_WAIT_SECONDS = 2.0;
+    const double share = space_wait_cpu_share(SPACE_WAIT_SECONDS);
+    if (share < 0) {
+        std::fprintf(stderr, "pass_rate_bench: the demo ended early in the Space wait\n");
+        return 1;
     }
-    std::printf("\n%-44s %8s   %-8s  %s\n", "figure (median of pairs or rounds)", "ratio", "target", "result");
-    // Separate runs differ by more than the effects here (a run's memory and the threads' places
-    // decide its speed), so the targets are read from blocks taking turns within runs.
-    std::vector<double> presenting_in_turn;
-    for (const double ratio : in_turn_ratios[Turns::with_no_presenting]) presenting_in_turn.push_back(1 / ratio);
-    print_figure("A/Z alternating / idle, blocks in turn", median(in_turn_ratios[Turns::with_a_z_alternating]), 0.5);
-    print_figure("A and Z held / idle, blocks in turn", median(in_turn_ratios[Turns::with_a_and_z_held]), 0.4);
-    print_figure("presenting / not presenting, blocks in turn", median(presenting_in_turn), 0.95);
-    print_figure("A/Z alternating / idle, separate runs", median(rebuilding_ratios), std::nullopt);
-    print_figure("A and Z held / idle, separate runs", median(both_keys_ratios), std::nullopt);
-    print_figure("presenting / not presenting, separate runs", median(presenting_ratios), std::nullopt);
-    std::printf("(blocks in turn: medians of %zu, %zu and %zu pairs of blocks of %d passes)\n",
-                in_turn_ratios[Turns::with_a_z_alternating].size(), in_turn_ratios[Turns::with_a_and_z_held].size(),
-                presenting_in_turn.size(), BLOCK_PASSES);
-    std::printf("\nHighest resident memory sampled (/proc/self/statm, every second): %ld KiB\n", highest_resident_kib);
+    std::printf("\nProcessor time in a Space wait, all threads, over %.0f s: %.2f %% of one core   <= 5 %%  %s\n",
+                SPACE_WAIT_SECONDS, share * 100, share <= 0.05 ? "met" : "NOT MET");
+    std::printf("Highest resident memory sampled (/proc/self/statm, every second): %ld KiB\n", results.highest_resident_kib);
 
     int status = 0;
-    if (options.soak_seconds > 0) {
-        constexpr double PROBE_SECONDS = 5.0;
-        const Plan soak{"soak", 0, std::max(options.soak_seconds, PROBE_SECONDS + 1), Keys::none, true, Turns::none,
-                        PROBE_SECONDS};
-        const Outcome outcome = run(soak);
-        if (!outcome.finished) {
-            std::fprintf(stderr, "pass_rate_bench: the demo ended early in the soak (exit code %d)\n", outcome.exit_code);
-            return 1;
-        }
-        const long growth = outcome.resident_at_end_kib - outcome.resident_at_probe_kib;
-        std::printf("\nSoak, idle for %.0f s: %ld passes (%.1f/s); RSS %ld KiB at %.0f s, %ld KiB at the end: %+ld KiB  %s\n",
-                    outcome.seconds, outcome.passes, outcome.passes_per_second(), outcome.resident_at_probe_kib,
-                    PROBE_SECONDS, outcome.resident_at_end_kib, growth, growth <= 0 ? "no growth" : "GROWTH");
-        if (outcome.resident_at_probe_kib == 0) status = 1;
-    }
-
+    if (options.soak_seconds > 0 && !soak(options.soak_seconds)) status = 1;
     std::printf("\nPeak resident memory: %ld KiB (getrusage ru_maxrss)\n", peak_resident_kib());
     return status;
 }

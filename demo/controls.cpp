@@ -1,11 +1,18 @@
 #include "demo/controls.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/keyboard.h"
 
 void wait_for_release(int scancode) {
+    // The window side takes in key events once a cycle, about every 10 ms: looking between
+    // short sleeps sees the release as soon, and leaves the processor to others meanwhile.
+    constexpr auto LOOK_EVERY = std::chrono::milliseconds(1);
     while (key_down(scancode) != 0) {
         while (!read_key().empty()) {
         }
+        std::this_thread::sleep_for(LOOK_EVERY);
     }
 }
 

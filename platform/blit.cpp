@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "platform/blend.h"
+#include "platform/deferred_drawing.h"
+#include "platform/draw_rows.h"
 #include "platform/draw_target.h"
 #include "platform/image.h"
+#include "platform/pending_drawing.h"
 #include "platform/row_bands.h"
 
 namespace {
@@ -31,57 +34,33 @@ void blend_overlapping(std::uint32_t* dst, const std::uint32_t* src, std::size_t
     }
 }
 
-// One put, clipped: its rows first_row + k for k in a band go from the source's rows
-// first_row + k − top.
-struct BlitRows {
-    Image* target;
-    const Image* source;
-    std::int64_t top;
-    std::int64_t first_row;
-    std::int64_t first_column;
-    std::size_t source_column;
-    std::size_t count;
-    BlitMode mode;
-    BlendRowFunction blend;
-
-    std::uint32_t* target_row(std::int64_t k) const {
-        return image_row(target, static_cast<int>(first_row + k)) + first_column;
-    }
-    const std::uint32_t* source_row(std::int64_t k) const {
-        return image_row(source, static_cast<int>(first_row + k - top)) + source_column;
-    }
-};
-
-void put_rows(void* context, int first, int end) {
-    const auto& blit = *static_cast<const BlitRows*>(context);
-    for (int k = first; k < end; ++k) {
-        if (blit.mode == BlitMode::copy) {
-            std::memcpy(blit.target_row(k), blit.source_row(k), blit.count * 4);
-        } else {
-            blit.blend(blit.target_row(k), blit.source_row(k), blit.count);
-        }
-    }
+void put_band(void* context, int first, int end) {
+    const auto& put = *static_cast<const PutRows*>(context);
+    put_rows(put, put.area.first_row + first, put.area.first_row + end);
 }
 
 // An image put onto itself: rows go in the order that reads each source row before it is
 // overwritten, and spans within one row may overlap.
-void put_onto_itself(const BlitRows& blit, int rows) {
-    const bool bottom_up = blit.top > 0;
-    const bool same_rows = blit.top == 0;
-    for (int i = 0; i < rows; ++i) {
-        const int k = bottom_up ? rows - 1 - i : i;
-        std::uint32_t* dst = blit.target_row(k);
-        const std::uint32_t* src = blit.source_row(k);
-        if (blit.mode == BlitMode::copy) {
+void put_onto_itself(const PutRows& put) {
+    const DrawArea& area = put.area;
+    const bool bottom_up = area.top > 0;
+    const bool same_rows = area.top == 0;
+    const std::size_t count = area.columns();
+    const auto source_column = static_cast<std::size_t>(area.first_column - area.left);
+    for (int i = 0; i < area.rows(); ++i) {
+        const auto row = static_cast<int>(bottom_up ? area.end_row - 1 - i : area.first_row + i);
+        std::uint32_t* dst = image_row(put.target, row) + area.first_column;
+        const std::uint32_t* src = image_row(put.source, static_cast<int>(row - area.top)) + source_column;
+        if (put.mode == BlitMode::copy) {
             if (same_rows) {
-                std::memmove(dst, src, blit.count * 4);
+                std::memmove(dst, src, count * 4);
             } else {
-                std::memcpy(dst, src, blit.count * 4);
+                std::memcpy(dst, src, count * 4);
             }
         } else if (same_rows) {
-            blend_overlapping(dst, src, blit.count, blit.blend);
+            blend_overlapping(dst, src, count, put.blend);
         } else {
-            blit.blend(dst, src, blit.count);
+            put.blend(dst, src, count);
         }
     }
 }
@@ -95,35 +74,25 @@ bool put_image(Image* target, double x, double y, const Image* source, BlitMode 
     DrawTarget draw(target);
     Image* image = draw.image();
     if (image == nullptr) return false;
+    const std::optional<DrawArea> area = draw.clip(x, y, source->width, source->height);
+    if (!area) return true;
 
-    std::int64_t left = 0;
-    std::int64_t top = 0;
-    if (!round_coordinate(x, left) || !round_coordinate(y, top)) return true;
-
-    // Positions are at most FAR_OFF_IMAGE away and sizes below 2^32, so none of this overflows.
-    const std::int64_t first_column = std::max<std::int64_t>(left, 0);
-    const std::int64_t end_column = std::min<std::int64_t>(left + source->width, image->width);
-    const std::int64_t first_row = std::max<std::int64_t>(top, 0);
-    const std::int64_t end_row = std::min<std::int64_t>(top + source->height, image->height);
-    if (first_column >= end_column || first_row >= end_row) return true;
-
-    const BlitRows blit{
+    PutRows put{
         .target = image,
         .source = source,
-        .top = top,
-        .first_row = first_row,
-        .first_column = first_column,
-        .source_column = static_cast<std::size_t>(first_column - left),
-        .count = static_cast<std::size_t>(end_column - first_column),
+        .area = *area,
         .mode = mode,
         .blend = chosen_blend_kernel().blend_row,
     };
-    const auto rows = static_cast<int>(end_row - first_row);
     if (image == source) {
-        put_onto_itself(blit, rows);
+        // The screen put onto itself reads its own pixels, so what was recorded before comes first.
+        run_drawing_recorded_here();
+        put_onto_itself(put);
+    } else if (draw.records()) {
+        record_put(put);
     } else {
-        run_in_row_bands(rows, blit.count, put_rows, const_cast<BlitRows*>(&blit));
+        run_in_row_bands(area->rows(), area->columns(), put_band, &put);
     }
-    draw.mark_lines(static_cast<int>(first_row), static_cast<int>(end_row - 1));
+    draw.mark_lines(static_cast<int>(area->first_row), static_cast<int>(area->end_row - 1));
     return true;
 }

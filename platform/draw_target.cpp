@@ -3,17 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/deferred_drawing.h"
+#include "platform/pending_drawing.h"
+
 DrawTarget::DrawTarget(Image* target) {
     if (target != nullptr) {
         if (is_valid_image(target)) image_ = target;
-        return;
-    }
-    screen_lock_.emplace();
-    if (screen_lock_->screen_open()) {
-        image_ = locked_screen_image();
     } else {
-        screen_lock_.reset();
+        screen_lock_.emplace();
+        if (screen_lock_->screen_open()) {
+            image_ = locked_screen_image();
+            records_ = !screen_lock_->took_lock() && screen_drawing_deferred();
+        } else {
+            screen_lock_.reset();
+        }
     }
+    if (!records_) run_drawing_recorded_here();
+}
+
+std::optional<DrawArea> DrawTarget::clip(double x, double y, std::int64_t width, std::int64_t height) const {
+    DrawArea area;
+    if (!round_coordinate(x, area.left) || !round_coordinate(y, area.top)) return std::nullopt;
+    // Positions are at most FAR_OFF_IMAGE away and sizes far below it, so none of this overflows.
+    width = std::min(width, 4 * FAR_OFF_IMAGE);
+    height = std::min(height, 4 * FAR_OFF_IMAGE);
+    area.first_column = std::max<std::int64_t>(area.left, 0);
+    area.end_column = std::min<std::int64_t>(area.left + width, image_->width);
+    area.first_row = std::max<std::int64_t>(area.top, 0);
+    area.end_row = std::min<std::int64_t>(area.top + height, image_->height);
+    if (area.first_column >= area.end_column || area.first_row >= area.end_row) return std::nullopt;
+    return area;
 }
 
 void DrawTarget::mark_lines(int first, int last) {

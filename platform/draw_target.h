@@ -1,10 +1,11 @@
 #pragma once
-// What put_image and draw_text share: finding the image to draw on and rounding positions.
-// Internal to the platform layer.
+// What put_image and draw_text share: finding the image to draw on, rounding and clipping the
+// drawing's place, and whether it is drawn now or recorded. Internal to the platform layer.
 
 #include <cstdint>
 #include <optional>
 
+#include "platform/draw_rows.h"
 #include "platform/image.h"
 #include "platform/screen_lock.h"
 
@@ -19,11 +20,20 @@ public:
 
     // Null when there is nothing to draw on (no screen, or not an image).
     Image* image() const { return image_; }
+    // The part on image() of a width × height drawing with its top-left at (x, y), which round
+    // to the nearest integer, halves away from zero. Empty when none of it is on the image, or
+    // when x or y is not a number.
+    std::optional<DrawArea> clip(double x, double y, std::int64_t width, std::int64_t height) const;
+    // True when the drawing goes onto the screen that the caller has locked, and is therefore
+    // recorded to run at the unlock (deferred_drawing.h). When false, whatever the thread has
+    // recorded has run already, so the drawing can touch any pixels at once.
+    bool records() const { return records_; }
     // Marks rows first..last (already clipped to the image) as changed; only the screen cares.
     void mark_lines(int first, int last);
 
 private:
     Image* image_ = nullptr;
+    bool records_ = false;
     std::optional<ScreenLockScope> screen_lock_;  // held while drawing on the screen
 };
 

@@ -5,19 +5,25 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
-#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
-// The caller and one helper. More helpers make idle frames a little faster still, but a light's
-// picture that the caller has just rebuilt must then travel to more cores' caches to be blended,
-// and passes that rebuild (a held A, Z, Page Up or Page Down) came out much slower.
-constexpr int MAX_THREADS = 2;
+// A single put's rows go to the caller and one helper. More helpers make one put a little faster
+// still, but a light's picture that the caller has just rebuilt must then travel to more cores'
+// caches to be blended, and passes that rebuild (a held A, Z, Page Up or Page Down) came out much
+// slower.
+constexpr int SINGLE_PUT_HELPERS = 1;
 // Small bands keep the caller's wait for the last one short.
 constexpr int BANDS_PER_THREAD = 8;
-// A frame's large puts follow one another closely; a helper that has just finished one watches
+// A frame's large jobs follow one another closely; a helper that has just finished one watches
 // for the next this long before it sleeps, since waking a sleeping thread takes longer.
 constexpr auto WATCH_BEFORE_SLEEP = std::chrono::microseconds(200);
+// The claim word below holds band numbers in 16 bits.
+constexpr int MAX_BANDS = 0xFFFF;
 
 // One job at a time, published through one word: the job's number in the upper 32 bits, its
 // band count in the next 16 and the next band to hand out in the lowest 16. A helper claims a band
@@ -26,13 +32,17 @@ constexpr auto WATCH_BEFORE_SLEEP = std::chrono::microseconds(200);
 class BandPool {
 public:
     explicit BandPool(int helpers) {
-        for (int i = 0; i < helpers; ++i) std::thread([this] { serve(); }).detach();
+        for (int i = 0; i < helpers; ++i) std::thread([this, i] { serve(i); }).detach();
     }
 
-    void run(int rows, RowBandWork work, void* context, int bands) {
+    // Bands of band_rows rows each, or with band_rows 0 `bands` bands of about equal size. Only
+    // helpers numbered below `helpers` take part.
+    void run(int rows, int band_rows, int bands, int helpers, RowBandWork work, void* context) {
         work_ = work;
         context_ = context;
         rows_ = rows;
+        band_rows_ = band_rows;
+        helpers_wanted_.store(helpers, std::memory_order_relaxed);
         done_.store(0, std::memory_order_relaxed);
         const std::uint64_t job = (claim_.load(std::memory_order_relaxed) >> 32) + 1;
         claim_.store(job << 32 | static_cast<std::uint64_t>(bands) << 16, std::memory_order_release);
@@ -44,7 +54,7 @@ public:
     }
 
 private:
-    void serve() {
+    void serve(int index) {
         std::uint64_t seen = 0;
         for (;;) {
             const auto watch_until = std::chrono::steady_clock::now() + WATCH_BEFORE_SLEEP;
@@ -53,7 +63,9 @@ private:
             }
             claim_.wait(seen, std::memory_order_acquire);
             seen = claim_.load(std::memory_order_acquire);
-            work_through(seen >> 32);
+            // A helper left out may read the count of a later job here; it then only misses or
+            // joins that job's claims, which the claim word keeps exact either way.
+            if (index < helpers_wanted_.load(std::memory_order_relaxed)) work_through(seen >> 32);
         }
     }
 
@@ -67,8 +79,15 @@ private:
             if (!claim_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
             // The claim succeeded, so the job's fields are this job's and stay so until its
             // last band is done.
-            const int first = static_cast<int>(static_cast<long long>(rows_) * band / bands);
-            const int end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands);
+            int first = 0;
+            int end = 0;
+            if (band_rows_ > 0) {
+                first = band * band_rows_;
+                end = std::min(rows_, first + band_rows_);
+            } else {
+                first = static_cast<int>(static_cast<long long>(rows_) * band / bands);
+                end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands);
+            }
             work_(context_, first, end);
             done_.fetch_add(1, std::memory_order_release);
             current = claim_.load(std::memory_order_acquire);
@@ -78,37 +97,69 @@ private:
     RowBandWork work_ = nullptr;
     void* context_ = nullptr;
     int rows_ = 0;
+    int band_rows_ = 0;
+    std::atomic<int> helpers_wanted_{0};
     std::atomic<std::uint64_t> claim_{0};
     std::atomic<int> done_{0};
 };
 
-int thread_count() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, MAX_THREADS);
+std::atomic_flag pool_busy = ATOMIC_FLAG_INIT;
+
+// The cores this process may run on: its affinity mask where the system has one, so that a
+// process confined to two cores does not start helpers that would take turns on them.
+int usable_cores() {
+#if defined(__linux__)
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
+
+// Never destroyed: its helpers wait on it until the process ends. One job runs at a time, and
+// drawing happens on one thread, so jobs from several threads take turns; a job that finds the
+// pool busy runs on its caller alone. Null when there are no helpers.
+BandPool* take_pool() {
+    if (row_band_threads() == 1) return nullptr;
+    static BandPool* const pool = new BandPool(row_band_threads() - 1);
+    return pool_busy.test_and_set(std::memory_order_acquire) ? nullptr : pool;
+}
+
+void give_pool_back() { pool_busy.clear(std::memory_order_release); }
 
 }  // namespace
 
 int row_band_threads() {
-    static const int threads = thread_count();
+    static const int threads = std::clamp(usable_cores(), 1, MAX_BAND_THREADS);
     return threads;
 }
 
 void run_in_row_bands(int rows, std::size_t pixels_per_row, RowBandWork work, void* context) {
     if (rows <= 0) return;
-    const int threads = row_band_threads();
+    const int threads = std::min(row_band_threads(), 1 + SINGLE_PUT_HELPERS);
     if (threads == 1 || static_cast<std::size_t>(rows) * pixels_per_row < BANDED_JOB_PIXELS || rows < threads) {
         work(context, 0, rows);
         return;
     }
-    // Never destroyed: its helpers wait on it until the process ends. One job runs at a time,
-    // and drawing happens on one thread, so jobs from several threads take turns.
-    static BandPool* const pool = new BandPool(threads - 1);
-    static std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    if (busy.test_and_set(std::memory_order_acquire)) {
+    BandPool* const pool = take_pool();
+    if (pool == nullptr) {
         work(context, 0, rows);
         return;
     }
-    pool->run(rows, work, context, std::min(rows, threads * BANDS_PER_THREAD));
-    busy.clear(std::memory_order_release);
+    pool->run(rows, 0, std::min(rows, threads * BANDS_PER_THREAD), threads - 1, work, context);
+    give_pool_back();
+}
+
+void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context) {
+    if (rows <= 0) return;
+    band_rows = std::max(band_rows, (rows + MAX_BANDS - 1) / MAX_BANDS);
+    const int bands = (rows + band_rows - 1) / band_rows;
+    BandPool* const pool = bands > 1 ? take_pool() : nullptr;
+    if (pool == nullptr) {
+        // Band by band all the same, so that each band's rows stay in the cache.
+        for (int first = 0; first < rows; first += band_rows) work(context, first, std::min(rows, first + band_rows));
+        return;
+    }
+    pool->run(rows, band_rows, bands, row_band_threads() - 1, work, context);
+    give_pool_back();
 }

@@ -1,23 +1,32 @@
 #pragma once
-// Large blits split into bands of rows that a helper thread works on together with the caller.
-// Internal to the platform layer.
+// Work on bands of rows shared between the caller and the blit helper threads. Internal to the
+// platform layer.
 //
 // A blend of a light's picture over the screen costs more arithmetic than one core does in the
-// time the memory needs to move its bytes, so large puts share their rows out. The helper starts
-// at the first large job and lives as long as the process; small jobs, and every job on a
-// processor with a single core, run on the caller's thread alone.
+// time the memory needs to move its bytes, so large jobs share their rows out. The helpers start
+// at the first shared job and live as long as the process. Their number follows the cores the
+// process may run on (its affinity mask), at most MAX_BAND_THREADS with the caller; on a single
+// core every job runs on the caller's thread alone. Between jobs the helpers watch for the next
+// one briefly, then sleep until it comes, so a program that stops drawing costs no processor time.
 
 #include <cstddef>
 
 // Jobs of fewer pixels than this run on the caller's thread: waking a helper costs more.
 inline constexpr std::size_t BANDED_JOB_PIXELS = 64 * 1024;
+// Beyond this many threads a frame is bound by the memory's speed, and more only add wake-ups.
+inline constexpr int MAX_BAND_THREADS = 6;
 
 using RowBandWork = void (*)(void* context, int first_row, int end_row);
 
 // Calls work(context, first, end) for bands that together cover rows 0 to rows − 1 once each,
 // in no particular order and on any of the threads; returns when every band is done. The bands
-// must not depend on one another.
+// must not depend on one another. One put's rows: the caller and at most one helper share them,
+// since a picture the caller has just rebuilt must travel to every core that blends it.
 void run_in_row_bands(int rows, std::size_t pixels_per_row, RowBandWork work, void* context);
 
-// The number of threads that share a large job, the caller included.
+// The same in bands of band_rows rows (the last one may be shorter), spread over the caller and
+// every helper: for work that reads rows recently written by none of them.
+void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context);
+
+// The number of threads that share a job of run_in_bands_of, the caller included.
 int row_band_threads();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/deferred_drawing.h"
 #include "platform/keyboard_state.h"
 #include "platform/screen_record.h"
 #include "platform/test_hooks.h"
@@ -79,7 +80,10 @@ void close_screen() {
     // Whoever still waits on the screen (wait_for_window_cycles) keeps it alive past the close.
     const std::shared_ptr<Screen> screen = share_current_screen();
     if (screen == nullptr) return;
-    if (screen->lock.held_by_this_thread()) screen->lock.unlock();
+    if (screen->lock.held_by_this_thread()) {
+        run_recorded_drawing();
+        screen->lock.unlock();
+    }
     // The stop is asked for under the lock, so the window side's last cycle, the one that sees
     // it, also copies every line marked before.
     screen->lock.lock();
@@ -104,7 +108,12 @@ void unlock_screen(int first_line, int last_line) {
     if (first_line == -1) first_line = 0;
     if (last_line == -1) last_line = static_cast<int>(screen->image->height) - 1;
     const bool held = screen->lock.held_by_this_thread();
-    if (!held) screen->lock.lock();
+    if (held) {
+        // The window side copies lines only under the lock, so it sees the recording done.
+        run_recorded_drawing();
+    } else {
+        screen->lock.lock();
+    }
     mark_screen_lines(*screen, first_line, last_line);
     screen->lock.unlock();
     if (held) call_after_unlock_hook(*screen->image);

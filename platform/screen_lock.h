@@ -13,6 +13,8 @@ public:
     ScreenLockScope& operator=(const ScreenLockScope&) = delete;
 
     bool screen_open() const { return open_; }
+    // False when the calling thread held the lock before the scope began.
+    bool took_lock() const { return took_lock_; }
 
 private:
     bool open_ = false;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "tests/support/bmp_layout.h"
 #include "tests/support/x11_session.h"
 
 namespace {
@@ -22,8 +23,8 @@ std::vector<std::uint32_t> read_background(const char* path) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<std::uint32_t> pixels;
-    if (bytes.size() < 54 + WIDTH * HEIGHT * 3) return pixels;
-    const std::size_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16;
+    if (bytes.size() < BMP_HEADERS_SIZE + WIDTH * HEIGHT * 3) return pixels;
+    const std::size_t offset = read_u32(bytes.data(), bytes.size(), BMP_PIXEL_OFFSET_AT);
     pixels.resize(WIDTH * HEIGHT);
     for (int y = 0; y < HEIGHT; ++y) {
         const unsigned char* row = bytes.data() + offset + static_cast<std::size_t>(HEIGHT - 1 - y) * WIDTH * 3;
@@ -41,6 +42,7 @@ unsigned glow_alpha(int x, int y, long intensity, double falloff) {
     return static_cast<unsigned>(std::min(intensity - distance, 255LL));
 }
 
+// Its own blend, not the tests' shared one: this test checks the built program from outside.
 std::uint32_t blend(std::uint32_t d, std::uint32_t s, unsigned a) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -94,8 +96,7 @@ protected:
     // The window found at the start is the one still shown; Escape then ends the demo.
     void end_with_escape() {
         EXPECT_EQ(x_.program_windows(demo_), std::vector<unsigned long>{window_}) << x_.report(demo_);
-        keys({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"});
-        EXPECT_EQ(x_.wait_for_exit(demo_, std::chrono::seconds(30)), 0) << x_.report(demo_);
+        EXPECT_EQ(x_.hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << x_.report(demo_);
     }
 
     X11Session x_;

@@ -1,0 +1,116 @@
+#include "platform/deferred_drawing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/pending_drawing.h"
+#include "platform/row_bands.h"
+
+namespace {
+
+// A band of 8 rows of an 800-pixel screen is 25 KiB of each image it touches: the background,
+// two pictures and the screen stay in a core's second-level cache while every operation passes
+// over them, and 75 bands a frame keep every helper busy to the end.
+constexpr int BAND_ROWS = 8;
+// A program that draws on a locked screen for ever must not record for ever: beyond this many
+// operations the recording runs, as it would at an unlock.
+constexpr std::size_t MAX_RECORDED = 256;
+
+#if defined(__EMSCRIPTEN__)
+constexpr bool DEFERRED_BY_DEFAULT = false;
+#else
+constexpr bool DEFERRED_BY_DEFAULT = true;
+#endif
+
+std::atomic<bool> deferred{DEFERRED_BY_DEFAULT};
+
+struct Recorded {
+    enum class Kind { put, text } kind;
+    PutRows put;
+    TextRows text;              // its bytes are set just before the recording runs
+    std::size_t text_offset;    // where its bytes start in Recording::text_bytes
+};
+
+// Only the thread that holds the screen lock records, so one recording serves every thread; the
+// screen lock guards it.
+struct Recording {
+    std::vector<Recorded> operations;
+    std::string text_bytes;
+    std::int64_t first_row = 0;
+    std::int64_t end_row = 0;
+};
+Recording recording;
+
+void run_band(void* context, int first, int end) {
+    const auto& taken = *static_cast<const Recording*>(context);
+    const std::int64_t first_row = taken.first_row + first;
+    const std::int64_t end_row = taken.first_row + end;
+    for (const Recorded& operation : taken.operations) {
+        if (operation.kind == Recorded::Kind::put) {
+            put_rows(operation.put, first_row, end_row);
+        } else {
+            text_rows(operation.text, first_row, end_row);
+        }
+    }
+}
+
+// Adds one operation; false, with the recording as it was, when memory runs out.
+bool add(Recorded operation, std::string_view bytes, const DrawArea& area) {
+    if (recording.operations.size() >= MAX_RECORDED) run_recorded_drawing();
+    try {
+        // Room for the push below, grown by doubling; the capacity stays from frame to frame.
+        if (recording.operations.size() == recording.operations.capacity()) {
+            recording.operations.reserve(std::max<std::size_t>(16, 2 * recording.operations.capacity()));
+        }
+        operation.text_offset = recording.text_bytes.size();
+        recording.text_bytes.append(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const bool first = recording.operations.empty();
+    recording.operations.push_back(operation);
+    recording.first_row = first ? area.first_row : std::min(recording.first_row, area.first_row);
+    recording.end_row = first ? area.end_row : std::max(recording.end_row, area.end_row);
+    pending_drawing_runner = run_recorded_drawing;
+    return true;
+}
+
+}  // namespace
+
+bool screen_drawing_deferred() { return deferred.load(std::memory_order_relaxed); }
+
+void set_screen_drawing_deferred(bool on) {
+    run_drawing_recorded_here();
+    deferred.store(on, std::memory_order_relaxed);
+}
+
+void record_put(const PutRows& put) {
+    if (add({Recorded::Kind::put, put, {}, 0}, {}, put.area)) return;
+    run_recorded_drawing();
+    put_rows(put, put.area.first_row, put.area.end_row);
+}
+
+void record_text(const TextRows& text) {
+    if (add({Recorded::Kind::text, {}, text, 0}, text.bytes, text.area)) return;
+    run_recorded_drawing();
+    text_rows(text, text.area.first_row, text.area.end_row);
+}
+
+void run_recorded_drawing() {
+    // Cleared first: the rows' own image_row calls on this thread must not start it again.
+    pending_drawing_runner = nullptr;
+    if (recording.operations.empty()) return;
+    // The bytes no longer move, so the texts can point into them.
+    for (Recorded& operation : recording.operations) {
+        if (operation.kind == Recorded::Kind::text) {
+            operation.text.bytes = std::string_view(recording.text_bytes).substr(operation.text_offset, operation.text.bytes.size());
+        }
+    }
+    run_in_bands_of(static_cast<int>(recording.end_row - recording.first_row), BAND_ROWS, run_band, &recording);
+    // The capacity stays for the next frame.
+    recording.operations.clear();
+    recording.text_bytes.clear();
+}

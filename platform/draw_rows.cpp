@@ -1,0 +1,44 @@
+#include "platform/draw_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/font.h"
+
+void put_rows(const PutRows& put, std::int64_t first_row, std::int64_t end_row) {
+    const DrawArea& area = put.area;
+    const std::size_t count = area.columns();
+    const auto source_column = static_cast<std::size_t>(area.first_column - area.left);
+    for (std::int64_t row = std::max(first_row, area.first_row); row < std::min(end_row, area.end_row); ++row) {
+        std::uint32_t* dst = image_row(put.target, static_cast<int>(row)) + area.first_column;
+        const std::uint32_t* src = image_row(put.source, static_cast<int>(row - area.top)) + source_column;
+        if (put.mode == BlitMode::copy) {
+            std::memcpy(dst, src, count * 4);
+        } else {
+            put.blend(dst, src, count);
+        }
+    }
+}
+
+void text_rows(const TextRows& text, std::int64_t first_row, std::int64_t end_row) {
+    const DrawArea& area = text.area;
+    // Only the cells that overlap the target are visited, however long the text.
+    const std::int64_t first_cell = (area.first_column - area.left) / GLYPH_SIZE;
+    const std::int64_t end_cell = (area.end_column - area.left + GLYPH_SIZE - 1) / GLYPH_SIZE;
+    for (std::int64_t row = std::max(first_row, area.first_row); row < std::min(end_row, area.end_row); ++row) {
+        std::uint32_t* pixels = image_row(text.target, static_cast<int>(row));
+        const auto glyph_row = static_cast<int>(row - area.top);
+        for (std::int64_t cell = first_cell; cell < end_cell; ++cell) {
+            const auto glyph = static_cast<unsigned char>(text.bytes[static_cast<std::size_t>(cell)]);
+            const std::uint8_t bits = FONT_GLYPHS[glyph][glyph_row];
+            if (bits == 0) continue;
+            const std::int64_t cell_left = area.left + cell * GLYPH_SIZE;
+            for (int column = 0; column < GLYPH_SIZE; ++column) {
+                const std::int64_t px = cell_left + column;
+                if ((bits & (0x80 >> column)) != 0 && px >= area.first_column && px < area.end_column) {
+                    pixels[px] = TEXT_COLOUR;
+                }
+            }
+        }
+    }
+}
