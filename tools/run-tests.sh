@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project in every configuration it is checked in and runs its tests:
-# the Windows build (mingw-w64 g++) under Wine, debug (g++), release (clang++ and g++), ASan+UBSan (g++) on every test, TSan (clang++) on the
-# tests of the window thread, the lock, the keyboard and the demo, the web build (emscripten) in
-# headless Chromium and under node, and the BMP and blit fuzzers.
+# the Windows build (mingw-w64 g++) under Wine, debug (g++), release (clang++ and g++),
+# ASan+UBSan (g++) on every test, TSan (clang++) on the tests of the window thread, the lock, the
+# keyboard and the demo, the web build (emscripten) in headless Chromium and under node, and the
+# BMP and blit fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -20,9 +21,10 @@ configure_and_build() {
 }
 
 # The Windows build, cross-built with mingw-w64: its program's imports, its ZIP and its
-# kernels' machine code checked (aligned vector moves on the stack), then its tests under Wine, on a display of their own for the
-# windows they open. Wine's prefix is made afresh once, by the build's first Wine program, and
-# shared by the rest of the run. The debug build's X tests run its demo under Wine too.
+# kernels' machine code checked (aligned vector moves on the stack), then its tests under Wine,
+# on a display of their own for the windows they open. Wine's prefix is made afresh once, by the
+# build's first Wine program, and shared by the rest of the run. The debug build's X tests run
+# its demo under Wine too.
 echo "== windows build"
 bash tools/setup.sh windows
 rm -rf build/windows/wine-prefix build/windows/wine-prefix.lock
