@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "platform/deferred_drawing.h"
+#include "platform/key_feed.h"
 #include "platform/key_table.h"
-#include "platform/keyboard_state.h"
-#include "platform/screen.h"
 #include "platform/row_bands.h"
+#include "platform/screen.h"
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
@@ -49,7 +49,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A key by its USB HID usage id, the window system's number for it (keyboard_state.h).
+// A key by its USB HID usage id, the window system's number for it (key_feed.h).
 struct Key {
     int usage;
 };

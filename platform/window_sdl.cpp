@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/key_feed.h"
 #include "platform/key_table.h"
 #include "platform/key_table_sdl.h"
-#include "platform/keyboard_state.h"
 #include "platform/window.h"
 #include "platform/window_cycle.h"
 

@@ -36,6 +36,8 @@ windows_build=$PWD/build/windows
 
 configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DLIGHTDEMO_WINDOWS_BUILD_DIR="$windows_build"
 ctest --test-dir build/debug -j"$jobs"
+# No file of the platform or the demo calls back into a file that calls it.
+python3 tools/call-cycles.py build/debug/platform build/debug/demo
 
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_BENCH=ON
 ctest --test-dir build/release -j"$jobs"

@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window
     imagemagick                  # writes the 32-bit BMP that the BMP test reads back
+    python3                      # the check that no file calls back into its caller
 )
 if [[ "${1:-}" == "windows" ]]; then
     packages+=(

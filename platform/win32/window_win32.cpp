@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keyboard_state.h"
+#include "platform/key_feed.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
 #include "platform/window_cycle.h"
