@@ -7,9 +7,17 @@
 // Also measures the processor time of a demo waiting in a Space wait, reports resident memory,
 // and with --soak-seconds N runs idle for N seconds to show whether it grows.
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
+#endif
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,10 +36,10 @@
 #include <vector>
 
 #include "platform/deferred_drawing.h"
+#include "platform/key_feed.h"
 #include "platform/key_table.h"
-#include "platform/keyboard_state.h"
-#include "platform/screen.h"
 #include "platform/row_bands.h"
+#include "platform/screen.h"
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
@@ -41,7 +49,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A key by its USB HID usage id, the window system's number for it (keyboard_state.h).
+// A key by its USB HID usage id, the window system's number for it (key_feed.h).
 struct Key {
     int usage;
 };
@@ -60,6 +68,16 @@ void feed(Key key, KeyInput::Kind kind) {
 void press(Key key) { feed(key, KeyInput::Kind::press); }
 void release(Key key) { feed(key, KeyInput::Kind::release); }
 
+#ifdef _WIN32
+// What Windows keeps resident is the process's working set.
+PROCESS_MEMORY_COUNTERS memory_counters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) == 0) counters = {};
+    return counters;
+}
+long resident_kib() { return static_cast<long>(memory_counters().WorkingSetSize / 1024); }
+long peak_resident_kib() { return static_cast<long>(memory_counters().PeakWorkingSetSize / 1024); }
+#else
 long page_kib() { return sysconf(_SC_PAGESIZE) / 1024; }
 
 // Resident memory now, from /proc/self/statm; 0 when it cannot be read.
@@ -78,6 +96,7 @@ long peak_resident_kib() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;  // KiB on Linux
 }
+#endif
 
 // Samples resident memory once a second on a thread of its own while it lives.
 class ResidentSampler {
@@ -487,13 +506,19 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+#ifdef _WIN32
+    // Windows has no headless window: the passes present to a real window.
+    const char* video_driver = "windows";
+#else
     // Headless unless the caller chose a video driver.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const char* video_driver = std::getenv("SDL_VIDEODRIVER");
+#endif
 
     const bool background_found = std::filesystem::exists("ow.bmp");
     std::printf("Pass rate of the demo loop: video driver %s, %s, %d drawing threads; %d rounds of each plan, %.1f s "
                 "warm-up and %.1f s measured per run\n",
-                std::getenv("SDL_VIDEODRIVER"),
+                video_driver,
                 background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
                 options.rounds, options.warm_up_seconds, options.measured_seconds);
 

@@ -387,7 +387,13 @@ BmpResult load_bmp_with_reason(Text file_name, Image* image) {
     // A directory opens on some systems; reading it then fails, which counts as not opened.
     errno = 0;
     const OpenFile stream(std::fopen(path.c_str(), "rb"));
-    if (stream == nullptr) return refused(BMP_NOT_OPENED, open_failure(errno));
+    if (stream == nullptr) {
+        int error = errno;
+        // Windows refuses to open a directory as a file at all, as if access were denied.
+        std::error_code ignored;
+        if (error == EACCES && std::filesystem::is_directory(path, ignored)) error = EISDIR;
+        return refused(BMP_NOT_OPENED, open_failure(error));
+    }
 
     // The size is asked first so a huge file is refused without reading it; the read itself is
     // capped as well, for files that report no size or grow meanwhile.

@@ -42,7 +42,11 @@ void DrawTarget::mark_lines(int first, int last) {
 bool round_coordinate(double value, std::int64_t& rounded) {
     if (std::isnan(value)) return false;
     const auto limit = static_cast<double>(FAR_OFF_IMAGE);
-    // std::round takes halves away from zero and is exact, unlike floor(value + 0.5).
-    rounded = static_cast<std::int64_t>(std::round(std::clamp(value, -limit, limit)));
+    // Halves away from zero, exactly: the fraction left by trunc is exact, where floor(value + 0.5)
+    // rounds the sum first and takes 0.49999999999999994 to 1. MinGW's std::round is that sum.
+    const double clamped = std::clamp(value, -limit, limit);
+    double whole = std::trunc(clamped);
+    if (std::fabs(clamped - whole) >= 0.5) whole += std::copysign(1.0, clamped);
+    rounded = static_cast<std::int64_t>(whole);
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include <cassert>
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <new>
 
 #include "platform/pending_drawing.h"
@@ -17,6 +20,23 @@ constexpr std::size_t LEAD_BYTES = BLOCK_ALIGNMENT - HEADER_BYTES;
 
 std::uint64_t pitch_for(std::uint64_t width) { return (width * 4 + 15) / 16 * 16; }
 
+// Windows' C runtime has no aligned_alloc; its aligned blocks have a free of their own.
+void* allocate_aligned_block(std::size_t bytes) {
+#ifdef _WIN32
+    return _aligned_malloc(bytes, BLOCK_ALIGNMENT);
+#else
+    return std::aligned_alloc(BLOCK_ALIGNMENT, bytes);
+#endif
+}
+
+void free_aligned_block(void* block) {
+#ifdef _WIN32
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+
 }  // namespace
 
 Image* allocate_image(int width, int height) {
@@ -26,7 +46,7 @@ Image* allocate_image(int width, int height) {
     if (pixel_bytes > MAX_IMAGE_BYTES) return nullptr;
 
     const std::size_t block_bytes = LEAD_BYTES + HEADER_BYTES + static_cast<std::size_t>(pixel_bytes);
-    void* block = std::aligned_alloc(BLOCK_ALIGNMENT, (block_bytes + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT);
+    void* block = allocate_aligned_block((block_bytes + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT);
     if (block == nullptr) return nullptr;
 
     auto* image = new (static_cast<unsigned char*>(block) + LEAD_BYTES) Image{};
@@ -51,7 +71,7 @@ void destroy_image(Image* image) {
     // A put recorded on the locked screen may still read it.
     run_drawing_recorded_here();
     image->type_tag = 0;  // a stale pointer then fails is_valid_image instead of drawing garbage
-    std::free(reinterpret_cast<unsigned char*>(image) - LEAD_BYTES);
+    free_aligned_block(reinterpret_cast<unsigned char*>(image) - LEAD_BYTES);
 }
 
 bool is_valid_image(const Image* image) {

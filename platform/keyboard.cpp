@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/keyboard_state.h"
+#include "platform/key_feed.h"
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
 

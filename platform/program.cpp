@@ -16,7 +16,13 @@ std::string title;
 std::string name_of_program(int argc, char** argv) {
     if (argc < 1 || argv == nullptr || argv[0] == nullptr) return {};
     std::string_view name(argv[0]);
-    if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+#ifdef _WIN32
+    // Windows names folders with either slash.
+    constexpr std::string_view FOLDER_SEPARATORS = "/\\";
+#else
+    constexpr std::string_view FOLDER_SEPARATORS = "/";
+#endif
+    if (const auto slash = name.find_last_of(FOLDER_SEPARATORS); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     // A leading dot starts a hidden file's name, not an extension.
     if (const auto dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);

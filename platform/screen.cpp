@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/deferred_drawing.h"
-#include "platform/keyboard_state.h"
+#include "platform/key_feed.h"
 #include "platform/screen_record.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <utility>
 
 #include "platform/test_hooks.h"
 
@@ -71,6 +73,33 @@ void wake_window_side(Screen& screen) {
     std::lock_guard guard(screen.cycle_mutex);
     screen.wake_requested = true;
     screen.cycle_changed.notify_all();
+}
+
+WindowStart WindowThread::start(Screen& screen, std::function<void(const Opened& opened)> side) {
+    std::promise<WindowStart> started;
+    std::future<WindowStart> answer = started.get_future();
+    thread_ = std::thread([&screen, side = std::move(side), started = std::move(started)]() mutable {
+        side([&started](const WindowStart& start) { started.set_value(start); });
+        note_window_finished(screen);
+    });
+    const WindowStart start = answer.get();
+    if (!start.opened) thread_.join();
+    return start;
+}
+
+void WindowThread::join() { thread_.join(); }
+
+void serve_window_cycles(Screen& screen, std::chrono::steady_clock::duration period, const std::function<bool()>& cycle) {
+    auto next_cycle = std::chrono::steady_clock::now();
+    for (;;) {
+        next_cycle += period;
+        const bool keep_running = cycle();
+        note_window_cycle(screen);
+        if (!keep_running) return;
+        wait_for_next_cycle(screen, next_cycle);
+        // A window system that stalls must not make the thread race to catch up afterwards.
+        next_cycle = std::max(next_cycle, std::chrono::steady_clock::now() - period);
+    }
 }
 
 // ---- The switches and the waits of test_hooks.h ------------------------------------------

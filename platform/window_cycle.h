@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "platform/screen_record.h"
+#include "platform/window.h"
 
 // Calls copy(first, end) for every run of marked lines first..end − 1 below `lines`, then clears
 // every mark. Under the screen lock only.
@@ -56,3 +58,22 @@ void note_window_finished(Screen& screen);
 void wait_for_next_cycle(Screen& screen, std::chrono::steady_clock::time_point until);
 // Wakes the window side from wait_for_next_cycle, as for a stop.
 void wake_window_side(Screen& screen);
+
+// The thread of a native window side. start runs `side` on a thread of its own, which opens the
+// window and gives how that went to `opened`, returning at once when it failed; otherwise it
+// serves the window (serve_window_cycles) until its last cycle, closes it and returns. The
+// thread then reports note_window_finished. start returns the answer once it is given, with the
+// thread ended when the window did not open; join waits for the end of an opened one.
+class WindowThread {
+public:
+    using Opened = std::function<void(const WindowStart&)>;
+    WindowStart start(Screen& screen, std::function<void(const Opened& opened)> side);
+    void join();
+
+private:
+    std::thread thread_;
+};
+
+// On a window thread: cycle() about every `period`, each reported (note_window_cycle), sleeping
+// between them (wait_for_next_cycle), until the cycle that returns false.
+void serve_window_cycles(Screen& screen, std::chrono::steady_clock::duration period, const std::function<bool()>& cycle);

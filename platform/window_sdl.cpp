@@ -7,15 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "platform/key_feed.h"
 #include "platform/key_table.h"
 #include "platform/key_table_sdl.h"
-#include "platform/keyboard_state.h"
 #include "platform/window.h"
 #include "platform/window_cycle.h"
 
@@ -23,7 +21,7 @@ namespace {
 
 constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
 
-std::thread window_thread;
+WindowThread window_thread;
 
 bool is_invisible_driver(const char* driver) {
     return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
@@ -291,45 +289,24 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
     return start;
 }
 
-void serve(Screen& screen, ServedWindow& served) {
-    auto next_cycle = std::chrono::steady_clock::now();
-    for (;;) {
-        next_cycle += WINDOW_PERIOD;
-        const bool keep_running = served.cycle();
-        note_window_cycle(screen);
-        if (!keep_running) return;
-        wait_for_next_cycle(screen, next_cycle);
-        // A window system that stalls must not make the thread race to catch up afterwards.
-        next_cycle = std::max(next_cycle, std::chrono::steady_clock::now() - WINDOW_PERIOD);
+void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
+    SdlVideo video;
+    std::optional<ServedWindow> served;
+    WindowStart start;
+    if (video.started()) {
+        start = open_window(screen, title, served);
+    } else {
+        start.failure = sdl_failure("no video");
     }
-}
-
-void run_window_thread(Screen& screen, std::string title, std::promise<WindowStart> started) {
-    {
-        SdlVideo video;
-        std::optional<ServedWindow> served;
-        WindowStart start;
-        if (video.started()) {
-            start = open_window(screen, title, served);
-        } else {
-            start.failure = sdl_failure("no video");
-        }
-        started.set_value(start);
-        if (served) serve(screen, *served);
-        // The window closes here, before SDL's video stops.
-    }
-    note_window_finished(screen);
+    opened(start);
+    if (served) serve_window_cycles(screen, WINDOW_PERIOD, [&] { return served->cycle(); });
+    // The window closes here, before SDL's video stops.
 }
 
 }  // namespace
 
 WindowStart start_window(Screen& screen, const std::string& title) {
-    std::promise<WindowStart> started;
-    std::future<WindowStart> start_result = started.get_future();
-    window_thread = std::thread(run_window_thread, std::ref(screen), title, std::move(started));
-    const WindowStart start = start_result.get();
-    if (!start.opened) window_thread.join();
-    return start;
+    return window_thread.start(screen, [&screen, title](const WindowThread::Opened& opened) { run_window_side(screen, title, opened); });
 }
 
 void finish_window(Screen&) { window_thread.join(); }

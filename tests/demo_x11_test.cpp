@@ -137,18 +137,10 @@ TEST_F(DemoInX11, AWindowPutOverItAndTakenAwayLeavesTheFrameAsItWas) {
     expect_scene(lit_scene(background_, 0xFF0000), "the start-up frame");
     keys({"keydown", "space"});
     // The frame-rate line changes every second while passes run, so a window that shows the
-    // same pixels 1.2 s apart belongs to a demo that waits for the release.
-    int width = 0;
-    int height = 0;
-    const std::vector<std::uint32_t> before =
-        x_.wait_until_still(window_, std::chrono::milliseconds(1200), std::chrono::seconds(60), width, height);
-    ASSERT_FALSE(before.empty()) << "the demo went on drawing with Space held; " << x_.report(demo_);
-    ASSERT_EQ(width, WIDTH);
-    ASSERT_EQ(height, HEIGHT);
-
-    ASSERT_TRUE(x_.cover_and_uncover(window_)) << x_.report(demo_);
-    EXPECT_EQ(x_.wait_until_shown(window_, before, WIDTH, HEIGHT, std::chrono::seconds(30)), 0)
-        << "pixels that differ from the frame shown before the cover; " << x_.report(demo_);
+    // same pixels for 1.2 s belongs to a demo that waits for the release.
+    EXPECT_EQ(x_.shows_again_after_cover(window_, WIDTH, HEIGHT, std::chrono::milliseconds(1200), std::chrono::seconds(60)), 0)
+        << "pixels that differ from the frame shown before the cover (-1: the demo went on drawing with Space held); "
+        << x_.report(demo_);
 
     keys({"keyup", "space"});
     expect_scene(lit_scene(background_, std::nullopt), "the frame with the user light off");

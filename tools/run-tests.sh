@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project in every configuration it is checked in and runs its tests:
-# debug (g++), release (clang++ and g++), ASan+UBSan (g++) on every test, TSan (clang++) on the
-# tests of the window thread, the lock, the keyboard and the demo, the web build (emscripten) in
-# headless Chromium and Firefox and under node, and the BMP and blit fuzzers.
+# the Windows build (mingw-w64 g++) under Wine, debug (g++), release (clang++ and g++),
+# ASan+UBSan (g++) on every test, TSan (clang++) on the tests of the window thread, the lock, the
+# keyboard and the demo, the web build (emscripten) in headless Chromium and Firefox and under
+# node, and the BMP and blit fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -19,8 +20,24 @@ configure_and_build() {
     cmake --build "build/$name" -j"$jobs"
 }
 
-configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
+# The Windows build, cross-built with mingw-w64: its program's imports, its ZIP and its
+# kernels' machine code checked (aligned vector moves on the stack), then its tests under Wine,
+# on a display of their own for the windows they open. Wine's prefix is made afresh once, by the
+# build's first Wine program, and shared by the rest of the run. The debug build's X tests run
+# its demo under Wine too.
+echo "== windows build"
+bash tools/setup.sh windows
+rm -rf build/windows/wine-prefix build/windows/wine-prefix.lock
+cmake --preset windows -DLIGHTDEMO_WERROR=ON >/dev/null
+cmake --build --preset windows -j"$jobs" --target all package
+bash tools/check-windows-build.sh build/windows
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset windows -j"$jobs"
+windows_build=$PWD/build/windows
+
+configure_and_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DLIGHTDEMO_WINDOWS_BUILD_DIR="$windows_build"
 ctest --test-dir build/debug -j"$jobs"
+# No file of the platform or the demo calls back into a file that calls it.
+python3 tools/call-cycles.py build/debug/platform build/debug/demo
 
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLIGHTDEMO_BENCH=ON
 ctest --test-dir build/release -j"$jobs"

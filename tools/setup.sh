@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the demo need, when missing.
-# `setup.sh web` adds those of the web build and its browser test.
+# `setup.sh web` adds those of the web build and its browser test, `setup.sh windows` the cross
+# compiler of the Windows build and Wine, which runs its tests.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,16 @@ packages=(
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window
     imagemagick                  # writes the 32-bit BMP that the BMP test reads back
+    python3                      # the check that no file calls back into its caller
 )
+if [[ "${1:-}" == "windows" ]]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix  # the Windows build, with std::thread (the posix flavour)
+        wine wine64                 # runs the Windows build's tests
+        xauth                       # xvfb-run, for the display those tests show windows on
+        unzip                       # lists the ZIP package in the build check
+    )
+fi
 if [[ "${1:-}" == "web" ]]; then
     packages+=(
         emscripten               # the WebAssembly build

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/key_feed.h"
 #include "platform/keyboard.h"
-#include "platform/keyboard_state.h"
 #include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
 #include "platform/window_cycle.h"

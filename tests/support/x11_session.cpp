@@ -307,6 +307,15 @@ std::vector<std::uint32_t> X11Session::wait_until_still(unsigned long window, st
     return {};
 }
 
+int X11Session::shows_again_after_cover(unsigned long window, int width, int height, std::chrono::milliseconds quiet_for,
+                                        std::chrono::seconds limit) {
+    int still_width = 0;
+    int still_height = 0;
+    const std::vector<std::uint32_t> before = wait_until_still(window, quiet_for, limit, still_width, still_height);
+    if (before.empty() || still_width != width || still_height != height || !cover_and_uncover(window)) return -1;
+    return wait_until_shown(window, before, width, height, limit);
+}
+
 bool X11Session::cover_and_uncover(unsigned long window) {
     if (x_ == nullptr) return false;
     XWindowAttributes attributes;

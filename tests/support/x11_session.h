@@ -77,6 +77,12 @@ public:
     // `limit`.
     std::vector<std::uint32_t> wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for, std::chrono::seconds limit,
                                                 int& width, int& height);
+    // Once `window` has kept its pixels for `quiet_for` (within `limit`), covers and uncovers
+    // it (cover_and_uncover) and waits until it shows those pixels again: the count of pixels
+    // that differed at the last look, or −1 when it did not keep still at width × height or
+    // could not be covered.
+    int shows_again_after_cover(unsigned long window, int width, int height, std::chrono::milliseconds quiet_for,
+                                std::chrono::seconds limit);
     // Maps an override-redirect window of a solid colour over `window`, waits until the server
     // has painted it, and takes it away again; true when all of that happened.
     bool cover_and_uncover(unsigned long window);

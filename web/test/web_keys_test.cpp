@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keyboard_state.h"
+#include "platform/key_feed.h"
 
 namespace {
 
