@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo/light_rule.h"
+#include "platform/parallel_rows.h"
 
 namespace {
 
@@ -60,6 +61,41 @@ const KernelTable& kernel_table() {
         return found;
     }();
     return table;
+}
+
+// The expansion of the quadrant rows into the picture's rows, shared out in bands.
+struct Expansion {
+    const RebuildKernel* kernel;
+    Image* image;
+    const std::uint8_t* quadrant_rows;  // ROW_PITCH apart
+    std::int32_t height;
+    std::int32_t width;
+    std::int32_t centre_x;
+    std::int32_t centre_y;
+    std::uint32_t colour;
+};
+
+constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
+static_assert(ROW_PITCH % 64 == 0);
+// A band of 16 picture rows is 64 KiB of stores: enough to keep the helpers' claims few, small
+// enough that the last band does not keep the caller waiting.
+constexpr int EXPANSION_BAND_ROWS = 16;
+
+void expand_rows(void* context, int first, int end) {
+    const auto& job = *static_cast<const Expansion*>(context);
+    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
+    constexpr std::int32_t PREFETCH_ROWS = 2;
+    auto dy_of = [&](std::int32_t row) { return row < job.centre_y ? job.centre_y - row : row - job.centre_y; };
+    for (std::int32_t row = first; row < end; ++row) {
+        const std::int32_t dy = dy_of(row);
+        // The alphas of a row ahead, brought close while this one is written.
+        if (row + PREFETCH_ROWS < end) {
+            const std::uint8_t* const ahead = job.quadrant_rows + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
+            for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
+        }
+        job.kernel->expand_row(image_row(job.image, row), job.quadrant_rows + static_cast<std::size_t>(dy) * ROW_PITCH,
+                               job.width, job.centre_x, job.colour);
+    }
 }
 
 // For rules outside the kernels' bounds: light_alpha at every pixel.
@@ -155,9 +191,7 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         ring_start = std::min(ring_start, ring_end);
     }
 
-    // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
-    constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
-    static_assert(ROW_PITCH % 64 == 0);
+    // First every quadrant row, then the picture's rows in bands shared out over the drawing threads.
     static thread_local std::vector<std::uint8_t> rows;
     rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
     std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
@@ -221,18 +255,6 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
                                    ROW_PITCH);
         }
     }
-    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
-    constexpr std::int32_t PREFETCH_ROWS = 2;
-    const std::uint32_t colour = light.colour;
-    auto dy_of = [&](std::int32_t row) { return row < centre_y ? centre_y - row : row - centre_y; };
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::int32_t dy = dy_of(row);
-        // The alphas of a row ahead, brought close while this one is written.
-        if (row + PREFETCH_ROWS < height) {
-            const std::uint8_t* const ahead = first_row + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
-            for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
-        }
-        kernel.expand_row(image_row(image, row), first_row + static_cast<std::size_t>(dy) * ROW_PITCH, width, centre_x,
-                          colour);
-    }
+    Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour};
+    run_rows_in_parallel(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
 }

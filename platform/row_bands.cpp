@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/pending_drawing.h"
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -163,3 +165,12 @@ void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context) {
     pool->run(rows, band_rows, bands, row_band_threads() - 1, work, context);
     give_pool_back();
 }
+
+void run_rows_in_parallel(int rows, int band_rows, RowWork work, void* context) {
+    // The helpers reach pixels without running this thread's recorded drawing, so it runs now,
+    // before any band can change what it reads.
+    run_drawing_recorded_here();
+    run_in_bands_of(rows, std::max(band_rows, 1), work, context);
+}
+
+int parallel_row_threads() { return row_band_threads(); }
