@@ -74,10 +74,15 @@ private:
     // Claims and runs bands of job `job` until none is left.
     void work_through(std::uint64_t job) {
         std::uint64_t current = claim_.load(std::memory_order_acquire);
+        // Counted once on the way out: the job cannot end, nor the count be reset, before then.
+        int finished = 0;
         for (;;) {
             const auto bands = static_cast<int>(current >> 16 & 0xFFFF);
             const auto band = static_cast<int>(current & 0xFFFF);
-            if ((current >> 32) != job || band >= bands) return;
+            if ((current >> 32) != job || band >= bands) {
+                if (finished > 0) done_.fetch_add(finished, std::memory_order_release);
+                return;
+            }
             if (!claim_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
             // The claim succeeded, so the job's fields are this job's and stay so until its
             // last band is done.
@@ -91,7 +96,7 @@ private:
                 end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands);
             }
             work_(context_, first, end);
-            done_.fetch_add(1, std::memory_order_release);
+            ++finished;
             current = claim_.load(std::memory_order_acquire);
         }
     }
