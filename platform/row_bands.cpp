@@ -14,10 +14,10 @@
 
 namespace {
 
-// A single put's rows go to the caller and one helper. More helpers make one put a little faster
-// still, but a light's picture that the caller has just rebuilt must then travel to more cores'
-// caches to be blended, and passes that rebuild (a held A, Z, Page Up or Page Down) came out much
-// slower.
+// A single put's rows go to the caller and one helper. More helpers made one put a little faster
+// still, but passes that rebuild (a held A, Z, Page Up or Page Down) came out much slower, when
+// the rebuild wrote its picture on the caller's thread alone and the picture then had to travel
+// to more cores' caches. Drawing at once stays so, the fixed reference for recorded drawing.
 constexpr int SINGLE_PUT_HELPERS = 1;
 // Small bands keep the caller's wait for the last one short.
 constexpr int BANDS_PER_THREAD = 8;
