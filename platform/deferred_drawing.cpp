@@ -53,6 +53,9 @@ void run_band(void* context, int first, int end) {
     // from one operation to the next.
     for (std::int64_t row = first_row; row < end_row; ++row) {
         for (const Recorded& operation : taken.operations) {
+            // Most texts cover a few rows only: the rest pass them by here, at no call's cost.
+            const DrawArea& area = operation.kind == Recorded::Kind::put ? operation.put.area : operation.text.area;
+            if (row < area.first_row || row >= area.end_row) continue;
             if (operation.kind == Recorded::Kind::put) {
                 put_rows(operation.put, row, row + 1);
             } else {
