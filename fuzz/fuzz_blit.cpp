@@ -12,6 +12,7 @@
 #include "platform/blend.h"
 #include "platform/font.h"
 #include "platform/image.h"
+#include "tests/support/reference_blend.h"
 
 namespace {
 
@@ -111,19 +112,6 @@ std::optional<std::int64_t> reference_round(double value) {
     if (fraction >= 0.5) ++rounded;
     if (fraction <= -0.5) --rounded;
     return rounded;
-}
-
-std::uint32_t reference_blend(std::uint32_t d, std::uint32_t s) {
-    const int a = static_cast<int>(s >> 24);
-    std::uint32_t result = d & 0xFF000000;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int sc = static_cast<int>((s >> shift) & 0xFF);
-        const int dc = static_cast<int>((d >> shift) & 0xFF);
-        const int product = (sc - dc) * a;
-        const int step = product >= 0 ? product / 256 : -((-product + 255) / 256);
-        result |= static_cast<std::uint32_t>(dc + step) << shift;
-    }
-    return result;
 }
 
 void expect_same(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, const char* what) {

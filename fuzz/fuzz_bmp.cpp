@@ -7,24 +7,17 @@
 
 #include "platform/bmp.h"
 #include "platform/image.h"
+#include "tests/support/bmp_layout.h"
+#include "tests/support/image_bytes.h"
 
 namespace {
 
-// Where a BMP file keeps its width and height, and the smallest file that can hold a pixel: the
-// 14-byte file header, the 40-byte information header and one byte.
-constexpr std::size_t WIDTH_AT = 18;
-constexpr std::size_t HEIGHT_AT = 22;
-constexpr std::size_t SMALLEST_WITH_PIXELS = 55;
+// The smallest file that can hold a pixel: both headers and one byte.
+constexpr std::size_t SMALLEST_WITH_PIXELS = BMP_HEADERS_SIZE + 1;
 
-std::vector<std::uint8_t> block_of(const Image* image) {
-    const auto* start = reinterpret_cast<const std::uint8_t*>(image);
-    return {start, start + sizeof(Image) + std::size_t{image->pitch} * image->height};
-}
-
+// The magnitude of the signed size field at `at`; 0 when the file is too short for it.
 std::int64_t claimed(const std::uint8_t* data, std::size_t size, std::size_t at) {
-    if (size < at + 4) return 0;
-    const std::uint32_t word = data[at] | std::uint32_t{data[at + 1]} << 8 | std::uint32_t{data[at + 2]} << 16 |
-                               std::uint32_t{data[at + 3]} << 24;
+    const std::uint32_t word = read_u32(data, size, at);
     const std::int64_t value = word < 0x80000000u ? std::int64_t{word} : std::int64_t{word} - (std::int64_t{1} << 32);
     return value < 0 ? -value : value;
 }
@@ -40,8 +33,8 @@ int decode_checked(const std::uint8_t* data, std::size_t size, int width, int he
     const bool never_written = code == BMP_UNSUPPORTED_DEPTH || size < SMALLEST_WITH_PIXELS || data[0] != 'B' || data[1] != 'M';
     if (never_written && before != after) std::abort();
     // Only the overlap with the width × height the header claims may change.
-    const std::int64_t picture_width = claimed(data, size, WIDTH_AT);
-    const std::int64_t picture_height = claimed(data, size, HEIGHT_AT);
+    const std::int64_t picture_width = claimed(data, size, BMP_WIDTH_AT);
+    const std::int64_t picture_height = claimed(data, size, BMP_HEIGHT_AT);
     for (std::size_t at = sizeof(Image); at < after.size(); ++at) {
         const std::size_t x = (at - sizeof(Image)) % image->pitch / 4;
         const std::size_t y = (at - sizeof(Image)) / image->pitch;

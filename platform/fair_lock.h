@@ -53,6 +53,12 @@ public:
         }
         turn_.notify_all();
     }
+    // Tickets taken whose turn has not ended: the holder (or the taker whose turn it now is)
+    // and everyone queued behind it. For tests that must know a taker waits before they go on.
+    std::uint64_t queue_length() {
+        std::lock_guard guard(mutex_);
+        return next_ticket_ - now_serving_;
+    }
     // Only the holder's own thread can see its id here, so a relaxed read is exact for it.
     bool held_by_this_thread() const {
         return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();

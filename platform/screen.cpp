@@ -99,7 +99,7 @@ void close_screen() {
 void lock_screen() {
     Screen* screen = current_screen();
     if (screen == nullptr || screen->lock.held_by_this_thread()) return;
-    screen->lock.lock();
+    take_screen_lock(*screen);
 }
 
 void unlock_screen(int first_line, int last_line) {
@@ -112,7 +112,7 @@ void unlock_screen(int first_line, int last_line) {
         // The window side copies lines only under the lock, so it sees the recording done.
         run_recorded_drawing();
     } else {
-        screen->lock.lock();
+        take_screen_lock(*screen);
     }
     mark_screen_lines(*screen, first_line, last_line);
     screen->lock.unlock();

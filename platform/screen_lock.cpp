@@ -1,13 +1,19 @@
 #include "platform/screen_lock.h"
 
 #include "platform/screen_record.h"
+#include "platform/window.h"
+
+void take_screen_lock(Screen& screen) {
+    serve_window_before_lock(screen);
+    screen.lock.lock();
+}
 
 ScreenLockScope::ScreenLockScope() {
     Screen* screen = current_screen();
     if (screen == nullptr) return;
     open_ = true;
     if (!screen->lock.held_by_this_thread()) {
-        screen->lock.lock();
+        take_screen_lock(*screen);
         took_lock_ = true;
     }
 }

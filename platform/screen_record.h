@@ -45,5 +45,9 @@ void set_current_screen(std::shared_ptr<Screen> screen);
 // The title the next window opens with; start_program gives it.
 void set_window_title(std::string title);
 
+// The program's thread takes the screen lock through this, which first gives a window side
+// without a thread of its own its turn (window.h); screen_lock.cpp.
+void take_screen_lock(Screen& screen);
+
 // Marks lines first..last changed, clipped to the screen. Under the screen lock only.
 void mark_screen_lines(Screen& screen, int first, int last);

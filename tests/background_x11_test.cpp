@@ -3,14 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,10 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bmp_layout.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x11_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,66 +30,21 @@ struct Finished {
 // meantime missed is made again after a while, until the program ends or the time is up.
 Finished run_until_escape(X11Session& x, const std::string& directory) {
     Finished finished;
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) == 0 || std::strncmp(*entry, "DISPLAY=", 8) == 0) continue;
-        environment.emplace_back(*entry);
-        // What the X libraries that SDL loads keep for the process's life is reported as leaks
-        // from modules no suppression can name; the headless tests check the demo's own.
-        if (environment.back().starts_with("ASAN_OPTIONS=")) environment.back() += ":detect_leaks=0";
-    }
-    environment.push_back("DISPLAY=" + x.display());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = LIGHTDEMO_BINARY_DIR "/demo/lightdemo";
-    char* argv[] = {program.data(), nullptr};
-
-    int err_pipe[2];
-    if (pipe(err_pipe) != 0) return finished;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(err_pipe[1]);
-    std::thread reader([fd = err_pipe[0], &finished] {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            finished.err.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(fd);
-    });
-    if (spawned != 0) {
-        reader.join();
-        return finished;
-    }
-
-    int status = 0;
-    bool ended = false;
+    const pid_t pid = x.start_program(LIGHTDEMO_BINARY_DIR "/demo/lightdemo", directory, {}, {}, ChildOutput::capture);
+    if (pid <= 0) return finished;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
+    while (!x.has_ended(pid) && std::chrono::steady_clock::now() < deadline) {
         x.xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".",
                    "windowfocus", "--sync", "keydown", "Escape"});
         const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < retry) {
+        while (!x.has_ended(pid) && std::chrono::steady_clock::now() < retry) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         x.xdotool({"keyup", "Escape"});
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        finished.exit_code = WEXITSTATUS(status);
-    }
-    reader.join();
+    // Killed now if it still runs.
+    finished.exit_code = x.wait_for_exit(pid, std::chrono::seconds(0));
+    finished.err = x.program_err(pid);
     return finished;
 }
 
@@ -128,12 +75,12 @@ TEST_F(BackgroundInX11, MissingPictureIsNamedOnOneLine) {
 TEST_F(BackgroundInX11, CutPictureSaysWhereItEnds) {
     // The build's picture, 800 × 600 at 24 bits bottom-up, cut five bytes into its 170th row.
     std::ifstream in(LIGHTDEMO_BINARY_DIR "/ow.bmp", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 54u);
-    const std::size_t pixels_at = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), BMP_HEADERS_SIZE);
+    const std::size_t pixels_at = read_u32(bytes.data(), bytes.size(), BMP_PIXEL_OFFSET_AT);
     ASSERT_EQ(bytes.size(), pixels_at + 2400 * 600) << "800 × 600 at 24 bits";
     bytes.resize(pixels_at + 2400 * 169 + 5);
-    std::ofstream(folder_.path() / "ow.bmp", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    folder_.write("ow.bmp", bytes);
 
     X11Session x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";

@@ -15,6 +15,7 @@ int floored_step_blend(int s, int d, int a) { return d + static_cast<int>(std::f
 // The 16-bit form the kernels compute; checked against the floored form for every byte triple.
 std::uint32_t weighted_blend(std::uint32_t s, std::uint32_t d, std::uint32_t a) { return (d * (256 - a) + s * a) >> 8; }
 
+// The test's own formula, written apart from blend.cpp's plain kernel on purpose: it checks it.
 std::uint32_t expected_pixel(std::uint32_t d, std::uint32_t s) {
     const std::uint32_t a = s >> 24;
     std::uint32_t result = d & 0xFF000000;

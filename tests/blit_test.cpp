@@ -9,6 +9,7 @@
 
 #include "platform/draw_target.h"
 #include "platform/image.h"
+#include "tests/support/reference_blend.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ std::vector<std::uint32_t> pixel_block(const Image* image) {
     return {first, first + image->pitch / 4 * image->height};
 }
 
-std::uint32_t floor_blend(std::uint32_t d, std::uint32_t s) {
-    const int a = static_cast<int>(s >> 24);
-    std::uint32_t result = d & 0xFF000000;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int sc = static_cast<int>((s >> shift) & 0xFF);
-        const int dc = static_cast<int>((d >> shift) & 0xFF);
-        result |= static_cast<std::uint32_t>(dc + static_cast<int>(std::floor((sc - dc) * a / 256.0))) << shift;
-    }
-    return result;
-}
-
 // The target's pixel block after putting `source` with its top-left at (left, top), pixel by pixel.
 std::vector<std::uint32_t> reference_put(const Image* target, const Image* source, std::optional<std::int64_t> left,
                                          std::optional<std::int64_t> top, BlitMode mode) {
@@ -63,7 +53,7 @@ std::vector<std::uint32_t> reference_put(const Image* target, const Image* sourc
             if (sx < 0 || sy < 0 || sx >= source->width || sy >= source->height) continue;
             const std::uint32_t s = from[static_cast<std::size_t>(sy * (source->pitch / 4) + sx)];
             std::uint32_t& d = block[static_cast<std::size_t>(row * (target->pitch / 4) + column)];
-            d = mode == BlitMode::copy ? s : floor_blend(d, s);
+            d = mode == BlitMode::copy ? s : reference_blend(d, s);
         }
     }
     return block;

@@ -16,6 +16,7 @@
 
 #include "platform/image.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/image_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -28,12 +29,6 @@ ImagePtr make_image(int width, int height) {
     ImagePtr image(allocate_image(width, height));
     EXPECT_NE(image, nullptr);
     return image;
-}
-
-// The whole block: header, then every row including the pitch beyond the width.
-std::vector<std::uint8_t> block_of(const Image* image) {
-    const auto* start = reinterpret_cast<const std::uint8_t*>(image);
-    return {start, start + sizeof(Image) + std::size_t{image->pitch} * image->height};
 }
 
 std::uint32_t word_at(const std::vector<std::uint8_t>& block, std::size_t at) {

@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
-#include <unistd.h>
 
 #include "demo/controls.h"
+#include "demo/overlay.h"
+#include "platform/screen.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
 #include "tests/support/scene_model.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -33,6 +33,21 @@ std::vector<std::uint32_t> without_alpha(std::vector<std::uint32_t> pixels) {
     for (std::uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
     return pixels;
 }
+
+// Compares the demo's frames with the scene model's. The model is made at the first frame, once
+// the demo has opened the screen that its Lights need.
+class ModelFrames {
+public:
+    // Pixels of `frame` that differ from the model's frame for `user` and the frame-rate figure
+    // `fps`, the figure's digits compared only when asked.
+    int differing(const Image& frame, const UserLightSettings& user, std::uint32_t fps = 0, bool compare_fps_digits = false) {
+        if (!model_) model_ = std::make_unique<SceneModel>();
+        return differing_pixels(pixels_of(frame), model_->frame(user, overlay_texts(user, fps)), compare_fps_digits);
+    }
+
+private:
+    std::unique_ptr<SceneModel> model_;
+};
 
 TEST(Demo, EscapeHeldFromTheStartDrawsOneFrameThatReachesTheWindow) {
     DemoRun demo;
@@ -59,23 +74,19 @@ TEST(Demo, EscapePressedAndReleasedBetweenTestsDoesNotEnd) {
 }
 
 TEST(Demo, WithoutThePictureTheBackgroundIsMagenta) {
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("lightdemo-empty-" + std::to_string(getpid()));
-    std::filesystem::create_directories(empty);
-    std::filesystem::current_path(empty);
+    const TempFolder empty("lightdemo-empty-");
+    const WorkingDirectoryScope inside(empty.path());
 
     DemoRun demo;
-    std::vector<std::uint32_t> expected;
+    ModelFrames model;
+    int differing = -1;
     demo.after_open = [] { hold(ESCAPE); };
-    demo.after_pass = [&](int, const Image&) {
-        SceneModel model;
-        expected = model.frame(UserLightSettings{}, overlay_texts(UserLightSettings{}, 0));
-    };
+    demo.after_pass = [&](int, const Image& frame) { differing = model.differing(frame, UserLightSettings{}); };
     EXPECT_EQ(demo.run(), 0);
-    std::filesystem::remove_all(empty);
     // Far from both glows and below the overlay the picture shows unlit.
     for (int y : {599, 590}) EXPECT_EQ(demo.last_frame[static_cast<std::size_t>(y) * 800], MASK_COLOUR);
     EXPECT_EQ(demo.last_frame[799], MASK_COLOUR);
-    EXPECT_EQ(differing_pixels(demo.last_frame, expected, false), 0) << "lights and overlay as usual";
+    EXPECT_EQ(differing, 0) << "lights and overlay as usual";
 }
 
 // One key held from the start; after each pass the frame must show the user light and the
@@ -89,13 +100,10 @@ struct HeldKeyCase {
 
 void run_held_key_case(const HeldKeyCase& row) {
     DemoRun demo;
-    std::unique_ptr<SceneModel> model;
+    ModelFrames model;
     demo.after_open = [&] { hold(row.key); };
     demo.after_pass = [&](int pass, const Image& frame) {
-        if (!model) model = std::make_unique<SceneModel>();
-        const UserLightSettings user = row.expected(pass);
-        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0)
-            << row.name << ", pass " << pass;
+        EXPECT_EQ(model.differing(frame, row.expected(pass)), 0) << row.name << ", pass " << pass;
         if (pass == row.passes) hold(ESCAPE);
     };
     EXPECT_EQ(demo.run(), 0) << row.name;
@@ -149,31 +157,97 @@ TEST(Demo, HeldKeysChangeTheUserLightOncePerPass) {
     for (const HeldKeyCase& row : rows) run_held_key_case(row);
 }
 
-TEST(Demo, FalloffTextsAreTheSixteenDigitSums) {
-    const char* expected[] = {"0.9", "0.8", "0.7000000000000001", "0.6000000000000001", "0.5000000000000001"};
-    for (int pass = 1; pass <= 5; ++pass) {
-        UserLightSettings user;
-        user.falloff = sum_of_steps(1.0, -0.1, pass);
-        EXPECT_EQ(overlay_texts(user, 0)[2], std::string("Fadeoff Value:  ") + expected[pass - 1]);
+// The demo's own state, with the screen open that its Lights need.
+class DemoStateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(open_screen(800, 600, 32)) << screen_failure_reason();
+        state_.emplace();
+        state_->user_light.emplace();
     }
-    EXPECT_LT(sum_of_steps(1.0, 0.1, 50), 6.0);
-    EXPECT_EQ(overlay_texts(UserLightSettings{}, 0)[2], "Fadeoff Value:  1");
-    UserLightSettings moved;
-    moved.x = -10;
-    EXPECT_EQ(overlay_texts(moved, 0)[3], "Position:  (-10, 0)");
+    void TearDown() override {
+        state_.reset();
+        close_screen();
+    }
+
+    std::optional<DemoState> state_;
+};
+
+// The demo's overlay lines, and the scene model's texts that the frame tests draw, for the
+// settings they show; the falloff as the sums of 0.1 steps give it.
+TEST_F(DemoStateTest, OverlayLinesShowTheSettingsAsTheModelWritesThem) {
+    const struct {
+        double falloff;
+        const char* falloff_text;
+        std::int32_t x, y;
+        const char* position_text;
+        std::uint32_t intensity;
+        std::int32_t fps;
+    } rows[] = {
+        {1.0, "1", 0, 0, "(0, 0)", 255, 0},
+        {sum_of_steps(1.0, -0.1, 1), "0.9", -10, 0, "(-10, 0)", 245, 1},
+        {sum_of_steps(1.0, -0.1, 2), "0.8", 0, 20, "(0, 20)", 5, 60},
+        {sum_of_steps(1.0, -0.1, 3), "0.7000000000000001", -2000, -7, "(-2000, -7)", 505, 1234},
+        {sum_of_steps(1.0, -0.1, 4), "0.6000000000000001", 0, 0, "(0, 0)", 0, 0},
+        {sum_of_steps(1.0, -0.1, 5), "0.5000000000000001", 0, 0, "(0, 0)", 255, 0},
+        {sum_of_steps(1.0, 0.1, 49), "5.899999999999996", 0, 0, "(0, 0)", 255, 0},
+    };
+    EXPECT_LT(sum_of_steps(1.0, 0.1, 50), 6.0) << "A reaches a falloff just below 6";
+    for (const auto& row : rows) {
+        DemoState& state = *state_;
+        state.shown_falloff = row.falloff;
+        state.shown_intensity = row.intensity;
+        state.shown_fps = row.fps;
+        set_x(*state.user_light, row.x);
+        set_y(*state.user_light, row.y);
+        UserLightSettings user;
+        user.falloff = row.falloff;
+        user.intensity = row.intensity;
+        user.x = row.x;
+        user.y = row.y;
+        const std::array<std::string, 7> model = overlay_texts(user, static_cast<std::uint32_t>(row.fps));
+        const auto lines = overlay_lines(state);
+        EXPECT_EQ(lines[2].text.bytes(), std::string("Fadeoff Value:  ") + row.falloff_text);
+        EXPECT_EQ(lines[3].text.bytes(), std::string("Position:  ") + row.position_text);
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            EXPECT_EQ(lines[line].text.bytes(), model[line]) << "line " << line << " at falloff " << row.falloff_text;
+        }
+    }
+}
+
+// Each row is one pass, counted at the clock reading `at`, after the rows before it.
+TEST_F(DemoStateTest, FrameRateShowsTheCountOfEachCompletedSecond) {
+    double now = 50.0;
+    set_frame_rate_clock([&] { return now; });
+    DemoState& state = *state_;
+    start_frame_rate(state);
+    const struct {
+        double at;
+        std::int32_t shown;
+    } passes[] = {
+        {50.5, 0}, {50.999, 0}, {51.0, 3},   // a whole second completes the interval, this pass counted
+        {51.2, 3}, {52.0, 2},                 // the next interval began at the reading after the count
+        {55.0, 1},                            // a long pass completes an interval of its own
+        {55.5, 1}, {55.9, 1}, {56.0, 3},
+    };
+    for (const auto& pass : passes) {
+        now = pass.at;
+        count_frame(state);
+        EXPECT_EQ(state.shown_fps, pass.shown) << "after the pass at " << pass.at;
+    }
+    set_frame_rate_clock({});
 }
 
 TEST(Demo, OpposingAndHomeKeysTogether) {
     DemoRun demo;
-    std::unique_ptr<SceneModel> model;
+    ModelFrames model;
     demo.after_open = [] {
         for (Key key : {Key{SDL_SCANCODE_LEFT, SDLK_LEFT}, Key{SDL_SCANCODE_RIGHT, SDLK_RIGHT}, Key{SDL_SCANCODE_DOWN, SDLK_DOWN}}) hold(key);
     };
     demo.after_pass = [&](int pass, const Image& frame) {
-        if (!model) model = std::make_unique<SceneModel>();
         UserLightSettings user;
         if (pass <= 2) user.y = 10 * pass;  // left and right cancel; down moves
-        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0) << "pass " << pass;
+        EXPECT_EQ(model.differing(frame, user), 0) << "pass " << pass;
         if (pass == 2) hold({SDL_SCANCODE_HOME, SDLK_HOME});  // Home comes after the arrows
         if (pass == 4) hold(ESCAPE);
     };
@@ -210,15 +284,14 @@ TEST(Demo, EnterStepsThroughEightColoursOncePerPress) {
     const std::uint32_t colours_after_press[] = {0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0xFFFFFF, 0x000000, 0x0000FF};
     DemoRun demo;
     Presser presser;
-    std::unique_ptr<SceneModel> model;
+    ModelFrames model;
     demo.after_pass = [&](int pass, const Image& frame) {
-        if (!model) model = std::make_unique<SceneModel>();
         UserLightSettings user;
         if (pass > 1) {
             EXPECT_TRUE(presser.finish()) << "no pass completes while Enter is held";
             user.colour = colours_after_press[pass - 2];
         }
-        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0) << "pass " << pass;
+        EXPECT_EQ(model.differing(frame, user), 0) << "pass " << pass;
         if (pass <= 8) presser.press(ENTER, demo);
         if (pass == 9) hold(ESCAPE);
     };
@@ -229,15 +302,14 @@ TEST(Demo, EnterStepsThroughEightColoursOncePerPress) {
 TEST(Demo, SpaceTogglesOncePerPress) {
     DemoRun demo;
     Presser presser;
-    std::unique_ptr<SceneModel> model;
+    ModelFrames model;
     demo.after_pass = [&](int pass, const Image& frame) {
-        if (!model) model = std::make_unique<SceneModel>();
         UserLightSettings user;
         user.on = pass == 1 || pass >= 4;  // off from the press after pass 1 to the one after pass 3
         if (pass == 2 || pass == 4) {
             EXPECT_TRUE(presser.finish());
         }
-        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame(user, overlay_texts(user, 0)), false), 0) << "pass " << pass;
+        EXPECT_EQ(model.differing(frame, user), 0) << "pass " << pass;
         if (pass == 1 || pass == 3) presser.press(SPACE, demo);
         if (pass == 4) hold(ESCAPE);
     };
@@ -246,16 +318,18 @@ TEST(Demo, SpaceTogglesOncePerPress) {
 
 TEST(Demo, FrameRateCountsTheCompletingPassAndShowsOnTheNext) {
     DemoRun demo;
-    std::unique_ptr<SceneModel> model;
+    ModelFrames model;
+    double now = 1000.0;
+    demo.clock = [&] { return now; };
     demo.after_pass = [&](int pass, const Image& frame) {
-        if (!model) model = std::make_unique<SceneModel>();
         // Pass 1 outlasts a second, so its count completes the first interval with one pass.
         const std::uint32_t expected_fps = pass == 1 ? 0 : 1;
-        EXPECT_EQ(differing_pixels(pixels_of(frame), model->frame({}, overlay_texts({}, expected_fps)), true), 0) << "pass " << pass;
-        if (pass == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        EXPECT_EQ(model.differing(frame, {}, expected_fps, true), 0) << "pass " << pass;
+        if (pass == 1) now += 1.05;
         if (pass == 3) hold(ESCAPE);
     };
     EXPECT_EQ(demo.run(), 0);
+    EXPECT_EQ(demo.passes, 3);
 }
 
 }  // namespace

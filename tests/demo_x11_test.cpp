@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <thread>
 
+#include "tests/support/bmp_layout.h"
 #include "tests/support/x11_session.h"
 
 namespace {
@@ -23,8 +23,8 @@ std::vector<std::uint32_t> read_background(const char* path) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<std::uint32_t> pixels;
-    if (bytes.size() < 54 + WIDTH * HEIGHT * 3) return pixels;
-    const std::size_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16;
+    if (bytes.size() < BMP_HEADERS_SIZE + WIDTH * HEIGHT * 3) return pixels;
+    const std::size_t offset = read_u32(bytes.data(), bytes.size(), BMP_PIXEL_OFFSET_AT);
     pixels.resize(WIDTH * HEIGHT);
     for (int y = 0; y < HEIGHT; ++y) {
         const unsigned char* row = bytes.data() + offset + static_cast<std::size_t>(HEIGHT - 1 - y) * WIDTH * 3;
@@ -42,6 +42,7 @@ unsigned glow_alpha(int x, int y, long intensity, double falloff) {
     return static_cast<unsigned>(std::min(intensity - distance, 255LL));
 }
 
+// Its own blend, not the tests' shared one: this test checks the built program from outside.
 std::uint32_t blend(std::uint32_t d, std::uint32_t s, unsigned a) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -95,8 +96,7 @@ protected:
     // The window found at the start is the one still shown; Escape then ends the demo.
     void end_with_escape() {
         EXPECT_EQ(x_.program_windows(demo_), std::vector<unsigned long>{window_}) << x_.report(demo_);
-        keys({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"});
-        EXPECT_EQ(x_.wait_for_exit(demo_, std::chrono::seconds(30)), 0) << x_.report(demo_);
+        EXPECT_EQ(x_.hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << x_.report(demo_);
     }
 
     X11Session x_;
@@ -140,15 +140,9 @@ TEST_F(DemoInX11, AWindowPutOverItAndTakenAwayLeavesTheFrameAsItWas) {
     // same pixels 1.2 s apart belongs to a demo that waits for the release.
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> before = x_.capture(window_, width, height);
-    bool still = false;
-    for (int look = 0; look < 50 && !still; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        std::vector<std::uint32_t> now = x_.capture(window_, width, height);
-        still = now == before;
-        before = std::move(now);
-    }
-    ASSERT_TRUE(still) << "the demo went on drawing with Space held; " << x_.report(demo_);
+    const std::vector<std::uint32_t> before =
+        x_.wait_until_still(window_, std::chrono::milliseconds(1200), std::chrono::seconds(60), width, height);
+    ASSERT_FALSE(before.empty()) << "the demo went on drawing with Space held; " << x_.report(demo_);
     ASSERT_EQ(width, WIDTH);
     ASSERT_EQ(height, HEIGHT);
 

@@ -51,8 +51,7 @@ TEST(FontCard, EveryGlyphReachesARealWindowAndEscapeEndsIt) {
     EXPECT_EQ(x.program_windows(card), std::vector<unsigned long>{window}) << x.report(card);
     ASSERT_TRUE(x.focus(window)) << x.report(card);
     // Without --window xdotool types through XTEST, as a real keyboard would.
-    ASSERT_TRUE(x.xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"})) << x.report(card);
-    EXPECT_EQ(x.wait_for_exit(card, std::chrono::seconds(30)), 0) << x.report(card);
+    EXPECT_EQ(x.hold_key_until_exit(card, "Escape", std::chrono::seconds(30)), 0) << x.report(card);
 }
 
 }  // namespace

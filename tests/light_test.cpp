@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "platform/screen.h"
+#include "platform/screen_record.h"
 #include "platform/test_hooks.h"
 
 namespace {
@@ -19,6 +22,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(open_screen(800, 600, 32)) << screen_failure_reason(); }
     void TearDown() override { close_screen(); }
 };
+
+int rows_differing(const Light& a, const Light& b) {
+    int differing = 0;
+    for (int row = 0; row < LIGHT_SIDE; ++row) {
+        differing += !std::equal(image_row(a.image.get(), row), image_row(a.image.get(), row) + LIGHT_SIDE, image_row(b.image.get(), row));
+    }
+    return differing;
+}
 
 std::uint32_t alpha_at(const Light& light, int column, int row) { return image_row(light.image.get(), row)[column] >> 24; }
 
@@ -169,12 +180,51 @@ TEST_F(LightTest, OnOffAndDrawingBounds) {
     destroy_image(target);
 }
 
+// Whether draw on the screen at (x, y) puts the picture, where nothing of it would show: only
+// its turn at the screen lock tells. This thread holds the lock, with the window thread queued
+// behind it (each of its cycles waits there with one ticket); another thread draws and either
+// queues too or finishes without the lock.
+bool draw_asks_for_the_screen(Light& light, int x, int y) {
+    set_x(light, x);
+    set_y(light, y);
+    FairLock& lock = current_screen()->lock;
+    lock_screen();
+    while (lock.queue_length() < 2) std::this_thread::yield();
+    std::atomic<bool> done{false};
+    std::thread drawer([&] {
+        draw(light);
+        done.store(true);
+    });
+    bool asked = false;
+    while (!done.load() && !asked) asked = lock.queue_length() > 2;
+    unlock_screen(-1, -1);
+    drawer.join();
+    return asked;
+}
+
+TEST_F(LightTest, DrawPutsUpToAWholePictureOffTheScreen) {
+    Light light;
+    rebuild(light);
+    const struct {
+        int x, y;
+        bool puts;
+    } edges[] = {
+        {-1024, 0, true}, {-1025, 0, false}, {0, -1024, true}, {0, -1025, false}, {-1024, -1024, true}, {-1025, -1024, false},
+    };
+    for (const auto& edge : edges) {
+        EXPECT_EQ(draw_asks_for_the_screen(light, edge.x, edge.y), edge.puts) << "at (" << edge.x << ", " << edge.y << ")";
+    }
+}
+
 TEST_F(LightTest, DestroyedLightDoesNothing) {
     Image* target = allocate_image(64, 64);
     ASSERT_NE(target, nullptr);
     Light light;
     rebuild(light);
     light.target = target;
+    // The glow's full-alpha centre on the target's middle, so that a draw would show there.
+    set_x(light, 32 - 512);
+    set_y(light, 32 - 512);
     destroy(light);
 
     EXPECT_EQ(light.is_ready, 0);
@@ -194,8 +244,8 @@ TEST_F(LightTest, DestroyedLightDoesNothing) {
     EXPECT_EQ(light.intensity, 0u);
     EXPECT_EQ(light.falloff, 0.5) << "destroy leaves falloff; setters must not change it";
     EXPECT_EQ(light.colour, 0u);
-    EXPECT_EQ(light.x, 0);
-    EXPECT_EQ(light.y, 0);
+    EXPECT_EQ(light.x, 32 - 512);
+    EXPECT_EQ(light.y, 32 - 512);
     EXPECT_EQ(light.is_on, 0);
     draw(light);
     rebuild(light);
@@ -251,19 +301,20 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
             // A picture the last rebuild did not write: rebuild must write every pixel.
             for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
             rebuild_with(fast, kernel);
-            int differing = 0;
-            for (int row = 0; row < 1024; ++row) {
-                differing += !std::equal(image_row(fast.image.get(), row), image_row(fast.image.get(), row) + 1024,
-                                         image_row(plain.image.get(), row));
-            }
-            EXPECT_EQ(differing, 0) << kernel.name << ": rows differing at intensity " << setting.intensity
+            EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << ": rows differing at intensity " << setting.intensity
                                     << ", falloff " << setting.falloff;
         }
     }
+    // At a setting with a visible glow, over a picture that no kernel wrote.
+    for (Light* light : {&fast, &plain}) {
+        light->intensity = 255;
+        light->falloff = 1.0;
+        light->colour = 0x00FF00;
+    }
+    rebuild_plain(plain);
+    for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
     rebuild(fast);
-    EXPECT_TRUE(std::equal(image_row(fast.image.get(), 0), image_row(fast.image.get(), 0) + 1024,
-                           image_row(plain.image.get(), 0)))
-        << "rebuild uses a kernel of the list";
+    EXPECT_EQ(rows_differing(fast, plain), 0) << "rows differing: rebuild uses a kernel of the list";
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
+#include "tests/support/resident_memory.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -37,30 +37,10 @@ constexpr Key KEYS[] = {
     {SDL_SCANCODE_F5, SDLK_F5},
 };
 
-void push_key(Key key, bool down, bool repeat = false) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym.scancode = key.scancode;
-    event.key.keysym.sym = key.keycode;
-    SDL_PushEvent(&event);
-}
+// A flood can fill SDL's queue; the events it refuses are part of the script's chances.
+void push_key(Key key, bool down, bool repeat = false) { push_event(key_event(key.scancode, key.keycode, down, repeat)); }
 
-void push_window(SDL_WindowEventID id) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = static_cast<Uint8>(id);
-    SDL_PushEvent(&event);
-}
-
-long resident_kib() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+void push_window(SDL_WindowEventID id) { push_event(window_event(id)); }
 
 }  // namespace
 

@@ -136,8 +136,7 @@ TEST_F(WindowInX11, TheUsersOwnChoiceOfFramebufferStands) {
     ASSERT_NE(window, 0u) << x_.report(card);
     EXPECT_NE(opengl_libraries(std::to_string(card)), std::set<std::string>{});
     ASSERT_TRUE(x_.focus(window)) << x_.report(card);
-    ASSERT_TRUE(x_.xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"})) << x_.report(card);
-    EXPECT_EQ(x_.wait_for_exit(card, std::chrono::seconds(30)), 0) << x_.report(card);
+    EXPECT_EQ(x_.hold_key_until_exit(card, "Escape", std::chrono::seconds(30)), 0) << x_.report(card);
 }
 
 // While this thread holds the screen lock and has drawn half a frame, a window goes over the

@@ -2,7 +2,7 @@
 # Builds the project in every configuration it is checked in and runs its tests:
 # debug (g++), release (clang++ and g++), ASan+UBSan (g++) on every test, TSan (clang++) on the
 # tests of the window thread, the lock, the keyboard and the demo, the web build (emscripten) in
-# headless Chromium and under node, and the BMP and blit fuzzers.
+# headless Chromium and Firefox and under node, and the BMP and blit fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -40,7 +40,8 @@ configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
     ctest --test-dir build/tsan -j"$jobs" -L threads
 
-# The web build and its test in headless Chromium (puppeteer-core at the version web/test's
+# The web build, with threads and without, and its test in headless Chromium and Firefox, each
+# against an isolating and a plain static server (puppeteer-core at the version web/test's
 # lockfile pins, with no browser download of its own), then the light's pictures under node.
 echo "== web build"
 bash tools/setup.sh web

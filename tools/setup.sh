@@ -15,7 +15,8 @@ packages=(
 if [[ "${1:-}" == "web" ]]; then
     packages+=(
         emscripten               # the WebAssembly build
-        chromium                 # the browser the web test runs
+        chromium                 # the browsers the web test runs
+        firefox-esr
         python3                  # the page's server
     )
     # A node and npm of another origin may stand in for Debian's (npm drives the browser test).

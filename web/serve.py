@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Serves the web build of the demo on 127.0.0.1 with the headers its shared memory needs.
+"""Serves the web build of the demo on 127.0.0.1, cross-origin isolated: with the headers that
+let the page share memory between threads, so that it runs the build with threads. Any plain
+static server serves the same folder too, which then runs the build without threads.
 
 Usage: serve.py FOLDER [PORT]. Port 0, the default, takes a free one; the address is printed
 on the first line of standard output once the server listens.
@@ -14,7 +16,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       ".js": "text/javascript", ".wasm": "application/wasm"}
 
     def end_headers(self):
-        # Without these the browser gives the page no SharedArrayBuffer, and no threads.
+        # Without these the browser gives the page no SharedArrayBuffer, and the page runs the
+        # build without threads.
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")
         self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         self.send_header("Cache-Control", "no-store")

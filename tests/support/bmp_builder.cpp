@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "tests/support/bmp_layout.h"
+
 namespace {
 
 void add_u16(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -55,7 +57,7 @@ std::vector<std::uint8_t> build_bmp(const BmpFields& fields) {
     // Gap up to the pixel offset, if any.
     while (out.size() < pixel_offset && pixel_offset - out.size() < (1u << 20)) out.push_back(0);
     out.insert(out.end(), fields.pixels.begin(), fields.pixels.end());
-    if (fields.file_size == 0) put_u32(out, 2, static_cast<std::uint32_t>(out.size()));
+    if (fields.file_size == 0) put_u32(out, BMP_FILE_SIZE_AT, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 

@@ -23,6 +23,9 @@ struct DemoRun {
     // Keep a copy of every pass's frame in last_frame, and of every present's window contents
     // (window_contents). Benchmarks turn it off, as the copies cost more than a pass.
     bool record_frames = true;
+    // When set, the frame rate is counted by this clock (seconds) instead of the real one; it is
+    // read on the demo's thread, as after_pass runs, so after_pass can step it.
+    std::function<double()> clock;
 
     // Runs the demo to its end and gives its exit code.
     int run();

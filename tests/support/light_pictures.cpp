@@ -8,6 +8,26 @@
 
 #include "demo/light.h"
 
+namespace {
+
+// The FNV-1a digest of unsigned words, each taken byte by byte from its lowest.
+class Fnv1a {
+public:
+    template <typename Word>
+    void add(Word word) {
+        for (unsigned shift = 0; shift < sizeof(Word) * 8; shift += 8) {
+            value_ ^= (word >> shift) & 0xFF;
+            value_ *= 0x100000001b3;
+        }
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325;
+};
+
+}  // namespace
+
 std::vector<double> reachable_falloffs() {
     std::set<double> seen{1.0};
     std::vector<double> waiting{1.0};
@@ -32,16 +52,10 @@ std::vector<LightPictureSetting> light_picture_settings() {
 }
 
 std::string near_half_distance_line() {
-    std::uint64_t digest = 0xcbf29ce484222325;
-    visit_near_half_distances([&](std::int64_t s, double falloff) {
-        const auto distance = static_cast<std::uint64_t>(light_distance(falloff, s));
-        for (int shift = 0; shift < 64; shift += 8) {
-            digest ^= (distance >> shift) & 0xFF;
-            digest *= 0x100000001b3;
-        }
-    });
+    Fnv1a digest;
+    visit_near_half_distances([&](std::int64_t s, double falloff) { digest.add(static_cast<std::uint64_t>(light_distance(falloff, s))); });
     char line[64];
-    std::snprintf(line, sizeof line, "near-halves %016" PRIx64, digest);
+    std::snprintf(line, sizeof line, "near-halves %016" PRIx64, digest.value());
     return line;
 }
 
@@ -58,19 +72,14 @@ std::vector<std::string> light_picture_lines(bool fast) {
         } else {
             rebuild_plain(light);
         }
-        std::uint64_t digest = 0xcbf29ce484222325;
+        Fnv1a digest;
         for (int row = 0; row < static_cast<int>(light.image->height); ++row) {
             const std::uint32_t* pixels = image_row(light.image.get(), row);
-            for (int column = 0; column < static_cast<int>(light.image->width); ++column) {
-                for (int shift = 0; shift < 32; shift += 8) {
-                    digest ^= (pixels[column] >> shift) & 0xFF;
-                    digest *= 0x100000001b3;
-                }
-            }
+            for (int column = 0; column < static_cast<int>(light.image->width); ++column) digest.add(pixels[column]);
         }
         char line[128];
         std::snprintf(line, sizeof line, "%" PRIu32 " %a %06" PRIX32 " %016" PRIx64, setting.intensity, setting.falloff,
-                      setting.colour, digest);
+                      setting.colour, digest.value());
         lines.emplace_back(line);
     }
     return lines;

@@ -26,15 +26,10 @@ std::array<std::string, 7> overlay_texts(const UserLightSettings& user, std::uin
 }
 
 SceneModel::SceneModel() : background_(allocate_image(WIDTH, HEIGHT)), canvas_(allocate_image(WIDTH, HEIGHT)) {
-    load_bmp(literal_text("ow.bmp", 6), background_);
+    load_bmp(literal_text("ow.bmp", 6), background_.get());
     rebuild(fixed_light_);
-    fixed_light_.target = canvas_;
-    user_light_.target = canvas_;
-}
-
-SceneModel::~SceneModel() {
-    destroy_image(background_);
-    destroy_image(canvas_);
+    fixed_light_.target = canvas_.get();
+    user_light_.target = canvas_.get();
 }
 
 std::vector<std::uint32_t> SceneModel::frame(const UserLightSettings& user, const std::array<std::string, 7>& overlay) {
@@ -50,11 +45,11 @@ std::vector<std::uint32_t> SceneModel::frame(const UserLightSettings& user, cons
     user_light_.y = user.y;
     user_light_.is_on = user.on ? FLAG_ON : FLAG_OFF;
 
-    put_image(canvas_, 0, 0, background_, BlitMode::copy);
+    put_image(canvas_.get(), 0, 0, background_.get(), BlitMode::copy);
     draw(fixed_light_);
     draw(user_light_);
     const double line_y[] = {0, 10, 20, 30, 50, 60, 70};
-    for (int line = 0; line < 7; ++line) draw_text(canvas_, 0, line_y[line], Text::owning(overlay[line]));
+    for (int line = 0; line < 7; ++line) draw_text(canvas_.get(), 0, line_y[line], Text::owning(overlay[line]));
     return pixels_of(*canvas_);
 }
 

@@ -2,6 +2,7 @@
 // The frame the demo should show for given user-light settings and overlay texts, drawn with
 // the same background file and the project's own Light and text drawing onto an image of its
 // own. Tests compare it with what the demo really drew, and with what reached the window.
+// It composes the frame apart from the demo's draw_frame on purpose, so that it checks it.
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,6 @@ class SceneModel {
 public:
     // Needs an open screen (Lights do); loads "ow.bmp" from the working directory as the demo does.
     SceneModel();
-    ~SceneModel();
     SceneModel(const SceneModel&) = delete;
     SceneModel& operator=(const SceneModel&) = delete;
 
@@ -35,8 +35,8 @@ public:
     std::vector<std::uint32_t> frame(const UserLightSettings& user, const std::array<std::string, 7>& overlay);
 
 private:
-    Image* background_;
-    Image* canvas_;
+    OwnedImage background_;
+    OwnedImage canvas_;
     Light user_light_;
     Light fixed_light_;
 };

@@ -4,6 +4,13 @@
 
 #include <SDL.h>
 
+// The events as a real window's would come.
+SDL_Event key_event(SDL_Scancode scancode, SDL_Keycode keycode, bool down, bool repeat = false, Uint16 modifiers = KMOD_NONE);
+SDL_Event window_event(SDL_WindowEventID event);
+// Adds the event to SDL's queue; false when SDL refused it (a full queue, or SDL not running).
+bool push_event(SDL_Event event);
+
+// The same inside a test, failing it when SDL refuses the event.
 void push_key(SDL_Scancode scancode, SDL_Keycode keycode, bool down, bool repeat = false, Uint16 modifiers = KMOD_NONE);
 void push_window_event(SDL_WindowEventID event);
 

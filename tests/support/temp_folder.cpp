@@ -22,3 +22,10 @@ std::string TempFolder::write(const std::string& name, const std::vector<std::ui
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return file.string();
 }
+
+WorkingDirectoryScope::WorkingDirectoryScope(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+
+WorkingDirectoryScope::~WorkingDirectoryScope() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+}

@@ -9,14 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -27,51 +24,12 @@ namespace {
 // unknown modules that no suppression can name. The headless tests and the soak, which load
 // no X library, check the program's own leaks.
 std::vector<std::string> environment_for(const std::string& display) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) == 0 || std::strncmp(*entry, "DISPLAY=", 8) == 0 ||
-            std::strncmp(*entry, "SDL_FRAMEBUFFER_ACCELERATION=", 29) == 0) {
-            continue;
-        }
-        entries.emplace_back(*entry);
-        if (entries.back().starts_with("ASAN_OPTIONS=")) entries.back() += ":detect_leaks=0";
+    std::vector<std::string> entries = environment_without({"SDL_VIDEODRIVER", "DISPLAY", "SDL_FRAMEBUFFER_ACCELERATION"});
+    for (std::string& entry : entries) {
+        if (entry.starts_with("ASAN_OPTIONS=")) entry += ":detect_leaks=0";
     }
     entries.push_back("DISPLAY=" + display);
     return entries;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& directory, int out_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    std::vector<char*> args = pointers_to(argv);
-    std::vector<char*> envp = pointers_to(env);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int wait_with_limit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Windows come and go while a program starts (SDL makes short-lived ones of its own), so one may
@@ -123,12 +81,6 @@ std::string window_name(Display* x, Window window) {
     return text;
 }
 
-// Whether process `pid`, a child of this one, has ended; it stays waitable.
-bool has_ended(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-}
-
 bool is_uniform(const std::vector<std::uint32_t>& pixels) {
     for (std::uint32_t pixel : pixels) {
         if (pixel != pixels.front()) return false;
@@ -141,22 +93,19 @@ bool is_uniform(const std::vector<std::uint32_t>& pixels) {
 X11Session::X11Session(int depth) {
     XSetErrorHandler(ignore_x_error);
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    // Xvfb picks a free display and writes its number to the descriptor given, here fd 3.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
-    // The server's chatter, and its hold on the test's output, stay out of the test run.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    // Xvfb picks a free display and writes its number to the descriptor given, here fd 3. Its
+    // chatter, and its hold on the test's output, stay out of the test run.
     const std::string screen = "1024x768x" + std::to_string(depth);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> args = pointers_to(argv);
-    const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildSetup server;
+    server.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    server.environment = environment_without({});
+    server.out = ChildOutput::discard;
+    server.err = ChildOutput::discard;
+    server.descriptor_3 = pipe_fds[1];
+    server_ = std::make_unique<ChildProcess>(std::move(server));
     close(pipe_fds[1]);
-    if (spawned != 0) {
-        server_ = -1;
+    if (!server_->started()) {
         close(pipe_fds[0]);
         return;
     }
@@ -172,20 +121,48 @@ X11Session::X11Session(int depth) {
 
 X11Session::~X11Session() {
     if (x_ != nullptr) XCloseDisplay(x_);
-    if (server_ > 0) {
-        kill(server_, SIGTERM);
-        wait_with_limit(server_, std::chrono::milliseconds(5000));
+    if (server_ && server_->started()) {
+        kill(server_->pid(), SIGTERM);
+        server_->wait(std::chrono::milliseconds(5000));
     }
 }
 
 pid_t X11Session::start_program(const std::string& program, const std::string& directory,
-                                const std::vector<std::string>& environment) {
+                                const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
+                                ChildOutput err) {
     std::vector<std::string> env = environment_for(display_);
     env.insert(env.end(), environment.begin(), environment.end());
-    return spawn({program}, env, directory, -1);
+    ChildSetup setup;
+    setup.argv = {program};
+    setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
+    setup.environment = std::move(env);
+    setup.directory = directory;
+    setup.err = err;
+    programs_.push_back(std::make_unique<ChildProcess>(std::move(setup)));
+    return programs_.back()->pid();
 }
 
-int X11Session::wait_for_exit(pid_t pid, std::chrono::seconds limit) { return wait_with_limit(pid, limit); }
+ChildProcess* X11Session::program(pid_t pid) {
+    for (const auto& child : programs_) {
+        if (child->pid() == pid) return child.get();
+    }
+    return nullptr;
+}
+
+int X11Session::wait_for_exit(pid_t pid, std::chrono::seconds limit) {
+    ChildProcess* child = program(pid);
+    return child != nullptr ? child->wait(limit) : -1;
+}
+
+bool X11Session::has_ended(pid_t pid) {
+    ChildProcess* child = program(pid);
+    return child == nullptr || child->has_ended();
+}
+
+std::string X11Session::program_err(pid_t pid) {
+    ChildProcess* child = program(pid);
+    return child != nullptr ? child->err() : std::string();
+}
 
 void X11Session::use_in_this_process() const {
     setenv("DISPLAY", display_.c_str(), 1);
@@ -193,10 +170,19 @@ void X11Session::use_in_this_process() const {
 }
 
 bool X11Session::xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t pid = spawn(argv, environment_for(display_), "", -1);
-    return pid > 0 && wait_with_limit(pid, std::chrono::milliseconds(20000)) == 0;
+    ChildSetup setup;
+    setup.argv = {"xdotool"};
+    setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
+    setup.environment = environment_for(display_);
+    ChildProcess tool(std::move(setup));
+    return tool.wait(std::chrono::milliseconds(20000)) == 0;
+}
+
+int X11Session::hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit) {
+    const bool pressed = xdotool({"keydown", key});
+    const int code = pressed ? wait_for_exit(pid, limit) : -1;
+    xdotool({"keyup", key});
+    return code;
 }
 
 std::vector<unsigned long> X11Session::program_windows(pid_t pid) {
@@ -303,6 +289,24 @@ int X11Session::wait_until_shown(unsigned long window, const std::vector<std::ui
     return differing;
 }
 
+std::vector<std::uint32_t> X11Session::wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for,
+                                                         std::chrono::seconds limit, int& width, int& height) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::uint32_t> last = capture(window, width, height);
+    auto unchanged_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(LOOK_PERIOD);
+        std::vector<std::uint32_t> now = capture(window, width, height);
+        if (now.empty() || now != last) {
+            last = std::move(now);
+            unchanged_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unchanged_since >= quiet_for) {
+            return last;
+        }
+    }
+    return {};
+}
+
 bool X11Session::cover_and_uncover(unsigned long window) {
     if (x_ == nullptr) return false;
     XWindowAttributes attributes;
@@ -339,8 +343,12 @@ bool X11Session::cover_and_uncover(unsigned long window) {
 
 std::string X11Session::report(pid_t pid) {
     std::ostringstream text;
+    ChildProcess* child = program(pid);
     if (pid == getpid()) {
         text << "the window's process is this test (" << pid << ")";
+    } else if (child != nullptr && child->waited()) {
+        // Already waited for: the answer it gave then (−1: killed, or no normal exit).
+        text << "process " << pid << " has ended, its wait answered " << child->wait(std::chrono::milliseconds(0));
     } else {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {

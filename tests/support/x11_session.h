@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 struct _XDisplay;
 
@@ -28,13 +31,21 @@ public:
     bool started() const { return x_ != nullptr; }
     const std::string& display() const { return display_; }
 
-    // Starts `program` in `directory` with this display, no SDL_VIDEODRIVER and no
-    // SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`.
+    // Starts `program` with `arguments` in `directory` with this display, no SDL_VIDEODRIVER and
+    // no SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`, its
+    // standard error as `err` says; −1 when it could not start. The session keeps it, and kills
+    // it at the session's end if it still runs.
     pid_t start_program(const std::string& program, const std::string& directory,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {}, const std::vector<std::string>& arguments = {},
+                        ChildOutput err = ChildOutput::inherit);
     // The exit code of a started program, or −1 when it has not ended within `limit` (it is
     // killed then) or did not exit normally.
     int wait_for_exit(pid_t pid, std::chrono::seconds limit);
+    // Whether a started program has ended; it stays waitable.
+    bool has_ended(pid_t pid);
+    // What a program started with its standard error captured wrote there, whole once
+    // wait_for_exit has returned.
+    std::string program_err(pid_t pid);
     // Points this process's SDL at this display, for tests that open the screen themselves.
     void use_in_this_process() const;
 
@@ -49,6 +60,10 @@ public:
     bool focus(unsigned long window);
     // Runs xdotool with these arguments on this display; true when it succeeded.
     bool xdotool(const std::vector<std::string>& arguments);
+    // Holds `key` (an xdotool key name) down through XTEST until program `pid` ends, however
+    // long its passes take, then lets it go: the exit code, as wait_for_exit gives it, or −1
+    // when the key could not be pressed.
+    int hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit);
 
     // The window's pixels as 0x00RRGGBB, row after row; empty when it cannot be captured.
     std::vector<std::uint32_t> capture(unsigned long window, int& width, int& height);
@@ -57,6 +72,11 @@ public:
     // it could not be captured at its size.
     int wait_until_shown(unsigned long window, const std::vector<std::uint32_t>& expected, int width, int height,
                          std::chrono::seconds limit, int first_row = 0);
+    // The window's pixels (0x00RRGGBB, row after row) with its size once they have stayed the
+    // same, looked at again and again, for `quiet_for`; empty when that does not happen within
+    // `limit`.
+    std::vector<std::uint32_t> wait_until_still(unsigned long window, std::chrono::milliseconds quiet_for, std::chrono::seconds limit,
+                                                int& width, int& height);
     // Maps an override-redirect window of a solid colour over `window`, waits until the server
     // has painted it, and takes it away again; true when all of that happened.
     bool cover_and_uncover(unsigned long window);
@@ -66,7 +86,10 @@ public:
     std::string report(pid_t pid);
 
 private:
-    pid_t server_ = -1;
+    ChildProcess* program(pid_t pid);
+
+    std::unique_ptr<ChildProcess> server_;
+    std::vector<std::unique_ptr<ChildProcess>> programs_;
     std::string display_;
     _XDisplay* x_ = nullptr;
 };

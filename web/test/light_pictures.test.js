@@ -10,7 +10,7 @@ const { test } = require("node:test");
 const { SOURCE_DIR, buildDir } = require("./browser.js");
 
 test("the light's pictures equal the desktop build's", { timeout: 300000 }, () => {
-  const program = path.join(buildDir(), "web", "light_pictures.js");
+  const program = path.join(buildDir(), "test", "light_pictures.js");
   const fixture = path.join(SOURCE_DIR, "tests", "fixtures", "light_pictures.txt");
   // This emscripten's node loader reads the module with fetch when node has one, which fails on
   // a file path.

@@ -10,7 +10,7 @@ const { test } = require("node:test");
 const { buildDir } = require("./browser.js");
 
 test("the platform's tests pass in the web build", { timeout: 300000 }, () => {
-  const program = path.join(buildDir(), "web", "platform_tests.js");
+  const program = path.join(buildDir(), "test", "platform_tests.js");
   // This emscripten's node loader reads the module with fetch when node has one, which fails on
   // a file path.
   const run = spawnSync(process.execPath, ["--no-experimental-fetch", program], { encoding: "utf8" });

@@ -1,5 +1,5 @@
 // The demo as the page runs it, counting its passes for the pass-rate measurement
-// (web/test/pass_rate.js): every pass ends with the one unlock_screen that finds the lock held.
+// (web/bench/pass_rate.js): every pass ends with the one unlock_screen that finds the lock held.
 
 #include <emscripten.h>
 

@@ -1,0 +1,66 @@
+// The page's window side without threads: the program runs on the browser's main thread, so
+// the window's cycle runs there too, when the program next asks for the screen lock and a cycle
+// is due, which is always between two of its lock sections, as the desktop's window thread takes
+// its turns. Before each cycle the program's call waits (Asyncify) while the browser takes in
+// the page's events and paints.
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+
+#include <emscripten.h>
+
+#include "platform/web/page_window.h"
+#include "platform/window.h"
+#include "platform/window_cycle.h"
+
+namespace {
+
+Screen* served = nullptr;
+double next_cycle_ms = 0;
+
+// Resumes after the browser has run the tasks already queued: key events, timers, animation
+// frames. The program's end (exit) throws out of the resumed call, where nothing else would
+// catch it.
+EM_JS(void, let_the_page_run, (), {
+    Asyncify.handleSleep((resume) => Module.lightdemoWindow.letPageRun().then(() => {
+        try {
+            resume();
+        } catch (thrown) {
+            if (!(thrown instanceof ExitStatus)) throw thrown;
+        }
+    }));
+});
+
+}  // namespace
+
+WindowStart start_window(Screen& screen, const std::string& title) {
+    WindowStart start;
+    if (!open_page_window(screen, title)) {
+        start.failure = "the page has no canvas for the screen";
+        return start;
+    }
+    served = &screen;
+    next_cycle_ms = emscripten_get_now();
+    start.opened = true;
+    start.driver_name = "canvas";
+    return start;
+}
+
+void serve_window_before_lock(Screen& screen) {
+    if (&screen != served) return;
+    const double now = emscripten_get_now();
+    if (now < next_cycle_ms) return;
+    next_cycle_ms = now + PAGE_CYCLE_MS;
+    let_the_page_run();
+    run_page_cycle(screen);
+}
+
+void finish_window(Screen& screen) {
+    // The stop is requested; the last cycle takes the last lines, and they are painted now.
+    served = nullptr;
+    run_page_cycle(screen);
+    close_page_window();
+    paint_page_now();
+    note_window_finished(screen);
+}
+
+#endif

@@ -1,0 +1,209 @@
+// The page side of the demo's window: the canvas, the keys, and the program's start and end.
+// The program's window cycles take the keys gathered here and the lines it draws; this script,
+// on the browser's main thread, paints those lines at the animation frames.
+//
+// A page that is cross-origin isolated may share memory between threads and runs the program's
+// build with threads (the program and its window cycles on workers); any other page, as most
+// static hosts serve it, runs the build without threads, where the program runs on this thread
+// and lets the page run at each window cycle.
+"use strict";
+
+// KeyboardEvent.code names and the USB HID keyboard usage ids they stand for, for the keys
+// that have a PC set-1 code.
+const KEY_USAGES = (() => {
+  const usages = {};
+  for (let i = 0; i < 26; ++i) usages["Key" + String.fromCharCode(65 + i)] = 4 + i;
+  for (let i = 1; i <= 9; ++i) usages["Digit" + i] = 29 + i;
+  usages.Digit0 = 39;
+  for (let i = 1; i <= 12; ++i) usages["F" + i] = 57 + i;
+  for (let i = 1; i <= 9; ++i) usages["Numpad" + i] = 88 + i;
+  Object.assign(usages, {
+    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
+    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52,
+    Backquote: 53, Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70,
+    ScrollLock: 71, Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78,
+    ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83,
+    NumpadDivide: 84, NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87,
+    NumpadEnter: 88, Numpad0: 98, NumpadDecimal: 99, IntlBackslash: 100, ContextMenu: 101,
+    IntlRo: 135, KanaMode: 136, IntlYen: 137, Convert: 138, NonConvert: 139,
+    ControlLeft: 224, ShiftLeft: 225, AltLeft: 226, MetaLeft: 227, ControlRight: 228,
+    ShiftRight: 229, AltRight: 230, MetaRight: 231,
+  });
+  return usages;
+})();
+
+// The character a key names (0 for none): one code point, or the control character of Enter,
+// Tab, Backspace and Escape.
+function keyCodePoint(key) {
+  const named = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27 };
+  if (key in named) return named[key];
+  const points = Array.from(key);
+  return points.length === 1 ? points[0].codePointAt(0) : 0;
+}
+
+function keyModifiers(event) {
+  return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
+}
+
+// What the page shows of the program's life, for a person and for the tests.
+const pageState = {
+  state: "loading",
+  program: null,  // the script of the program's build
+  presents: 0,  // paints of the canvas that changed it
+  exitCode: null,
+  set(state, text) {
+    this.state = state;
+    document.body.dataset.state = state;
+    document.getElementById("status").textContent = text;
+  },
+  // For the tests: the held keys (PC codes) and the typed keys waiting, as the next window
+  // cycle sees them, once it has applied every key event the page took in before the call.
+  async keyCounts() {
+    const asked = Module._lightdemo_window_ask_key_counts() >>> 0;
+    while ((Module._lightdemo_window_key_counts_answered() >>> 0) < asked) {
+      if (this.state !== "running") throw new Error(`the demo is ${this.state}`);
+      await new Promise((resume) => setTimeout(resume, 2));
+    }
+    return { held: Module._lightdemo_window_keys_held(), waiting: Module._lightdemo_window_keys_waiting() };
+  },
+};
+window.lightdemoPage = pageState;
+
+// When the page last painted at an animation frame.
+let lastPaintAt = 0;
+
+// The build without threads calls this at each window cycle and resumes when it resolves: once
+// the browser has run the tasks queued before (key events, timers), through a message, which
+// unlike a timer is neither clamped nor slowed in a hidden tab. Firefox runs few animation frames
+// while messages keep coming, so when a visible page's paint is more than a 60 Hz frame late the
+// wait is for the next animation frame instead, though never longer than half a window cycle.
+const letPageRun = (() => {
+  const PAINT_LATE_MS = 17;
+  const CYCLE_MS = 10;
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  return () => new Promise((resume) => {
+    if (!document.hidden && performance.now() - lastPaintAt > PAINT_LATE_MS) {
+      let resumed = false;
+      const once = () => {
+        if (resumed) return;
+        resumed = true;
+        resume();
+      };
+      requestAnimationFrame(once);
+      setTimeout(once, CYCLE_MS / 2);
+      return;
+    }
+    waiting.push(resume);
+    channel.port2.postMessage(null);
+  });
+})();
+
+// Every canvas pixel as a whole number of device pixels: the largest whole number that the
+// device pixel ratio holds, at least one.
+function fitCanvas(canvas) {
+  const scale = Math.max(1, Math.floor(window.devicePixelRatio || 1));
+  canvas.style.width = `${(canvas.width * scale) / (window.devicePixelRatio || 1)}px`;
+  canvas.style.height = `${(canvas.height * scale) / (window.devicePixelRatio || 1)}px`;
+}
+
+let ended = false;
+let endWindow = () => {};
+
+var Module = {
+  thisProgram: "lightdemo",
+  canvas: document.getElementById("screen"),
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+  onExit: (code) => {
+    ended = true;
+    endWindow();
+    pageState.exitCode = code;
+    pageState.set("ended", code === 0 ? "The demo has ended." : "The demo has ended with code " + code + ".");
+  },
+  onAbort: (what) => {
+    ended = true;
+    endWindow();
+    pageState.set("failed", "The demo stopped: " + what);
+  },
+  lightdemoWindow: {
+    letPageRun,
+    paint() {},
+    open(width, height, title) {
+      const canvas = document.getElementById("screen");
+      canvas.width = width;
+      canvas.height = height;
+      fitCanvas(canvas);
+      document.title = title;
+      const context = canvas.getContext("2d", { alpha: false });
+      const frame = context.createImageData(width, height);
+
+      const send = (kind, event) => {
+        const usage = KEY_USAGES[event.code] || 0;
+        Module._lightdemo_window_key(kind, usage, kind === 0 ? keyCodePoint(event.key) : 0,
+                                     keyModifiers(event), event.repeat ? 1 : 0);
+        // Browser shortcuts stay the browser's; every other key is the demo's alone.
+        if (usage !== 0 && !event.ctrlKey && !event.metaKey && !/^F(5|11|12)$/.test(event.code)) {
+          event.preventDefault();
+        }
+      };
+      // A key released while the page has no focus, or is hidden, sends no event here: each of
+      // these releases every key.
+      const releaseAll = () => Module._lightdemo_window_key(2, 0, 0, 0, 0);
+      const listeners = {
+        keydown: (event) => send(0, event),
+        keyup: (event) => send(1, event),
+        blur: releaseAll,
+        focus: releaseAll,
+        resize: () => fitCanvas(canvas),
+      };
+      const onVisibility = () => releaseAll();
+      for (const [name, listener] of Object.entries(listeners)) window.addEventListener(name, listener);
+      document.addEventListener("visibilitychange", onVisibility);
+      endWindow = () => {
+        for (const [name, listener] of Object.entries(listeners)) window.removeEventListener(name, listener);
+        document.removeEventListener("visibilitychange", onVisibility);
+        this.paint = () => {};
+      };
+
+      // Copies the changed lines out while the frame is held, and puts them on the canvas after.
+      this.paint = () => {
+        const runs = Module._lightdemo_window_paint_begin();
+        const spans = [];
+        try {
+          const bounds = Module._lightdemo_window_paint_runs() >> 2;
+          const pixels = Module._lightdemo_window_pixels();
+          for (let r = 0; r < runs; ++r) {
+            const first = Module.HEAP32[bounds + 2 * r];
+            const end = Module.HEAP32[bounds + 2 * r + 1];
+            frame.data.set(Module.HEAPU8.subarray(pixels + first * width * 4, pixels + end * width * 4), first * width * 4);
+            spans.push([first, end]);
+          }
+        } finally {
+          Module._lightdemo_window_paint_end();
+        }
+        for (const [first, end] of spans) context.putImageData(frame, 0, 0, 0, first, width, end - first);
+        if (spans.length > 0) pageState.presents += 1;
+      };
+      const paintAtFrames = () => {
+        if (ended) return;
+        lastPaintAt = performance.now();
+        this.paint();
+        requestAnimationFrame(paintAtFrames);
+      };
+      requestAnimationFrame(paintAtFrames);
+      canvas.focus();
+      pageState.set("running", "The demo is running.");
+    },
+  },
+};
+
+// The program the page names, in the build that this page can run.
+{
+  const threads = self.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
+  pageState.program = document.body.dataset.program + (threads ? "" : "-threadless") + ".js";
+  const script = document.createElement("script");
+  script.src = pageState.program;
+  document.body.appendChild(script);
+}

@@ -1,0 +1,4 @@
+// The page in Firefox (demo_run.js).
+"use strict";
+
+require("./demo_run.js").demoTests("firefox");
