@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo/light_rule.h"
+#include "platform/parallel_rows.h"
 
 namespace {
 
@@ -60,6 +61,127 @@ const KernelTable& kernel_table() {
         return found;
     }();
     return table;
+}
+
+// The expansion of the quadrant rows into the picture's rows, shared out in bands.
+struct Expansion {
+    const RebuildKernel* kernel;
+    Image* image;
+    const std::uint8_t* quadrant_rows;  // ROW_PITCH apart
+    std::int32_t height;
+    std::int32_t width;
+    std::int32_t centre_x;
+    std::int32_t centre_y;
+    std::uint32_t colour;
+};
+
+constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
+static_assert(ROW_PITCH % 64 == 0);
+// A band of 16 picture rows is 64 KiB of stores: enough to keep the helpers' claims few, small
+// enough that the last band does not keep the caller waiting.
+constexpr int EXPANSION_BAND_ROWS = 16;
+
+void expand_rows(void* context, int first, int end) {
+    const auto& job = *static_cast<const Expansion*>(context);
+    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
+    constexpr std::int32_t PREFETCH_ROWS = 2;
+    auto dy_of = [&](std::int32_t row) { return row < job.centre_y ? job.centre_y - row : row - job.centre_y; };
+    for (std::int32_t row = first; row < end; ++row) {
+        const std::int32_t dy = dy_of(row);
+        // The alphas of a row ahead, brought close while this one is written.
+        if (row + PREFETCH_ROWS < end) {
+            const std::uint8_t* const ahead = job.quadrant_rows + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
+            for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
+        }
+        job.kernel->expand_row(image_row(job.image, row), job.quadrant_rows + static_cast<std::size_t>(dy) * ROW_PITCH,
+                               job.width, job.centre_x, job.colour);
+    }
+}
+
+// The quadrant rows, block by block of 16 rows.
+struct QuadrantRows {
+    const AlphaRule* rule;
+    AlphaSpanFunction alpha_span;
+    TransposeBlockFunction transpose_block;
+    std::uint8_t* first_row;  // rows ROW_PITCH apart
+    std::int32_t reach_x;
+    std::int32_t reach_y;
+    std::uint8_t capped_alpha;
+    bool octant;               // reach_x == reach_y: alpha(dx, dy) = alpha(dy, dx) covers the quadrant
+    std::int32_t* ring_begins;  // by row
+    std::int32_t* ring_ends;    // by row
+    // By block: the columns left of the block where its rows differ from the fills.
+    std::int32_t* left_froms;
+    std::int32_t* left_tos;
+
+    std::uint8_t* row(std::int32_t dy) const { return first_row + static_cast<std::size_t>(dy) * ROW_PITCH; }
+};
+
+// Every row of the blocks from first to end − 1, from its block's first row on in the octant.
+void compute_blocks(void* context, int first, int end) {
+    const auto& job = *static_cast<const QuadrantRows*>(context);
+    constexpr std::int32_t ROW_PREFETCH_ROWS = 2;
+    for (std::int32_t index = first; index < end; ++index) {
+        const std::int32_t block = index * 16;
+        const std::int32_t block_end = std::min(block + 16, job.reach_y + 1);
+        // Left of the block, only the ring's columns differ from the fills: from the lowest
+        // ring_begin of the block's rows to the highest end.
+        std::int32_t left_from = block;
+        std::int32_t left_to = 0;
+        for (std::int32_t dy = block; dy < block_end; ++dy) {
+            std::uint8_t* const alpha = job.row(dy);
+            // The rows were last written a whole picture ago, which has pushed them out to the
+            // shared cache: they are fetched for writing two rows ahead, while the arithmetic runs.
+            if (dy + ROW_PREFETCH_ROWS < block_end) {
+                std::uint8_t* const ahead = alpha + ROW_PREFETCH_ROWS * ROW_PITCH;
+                for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset, 1);
+            }
+            const std::int32_t ring_begin = job.ring_begins[dy];
+            const std::int32_t ring_end = job.ring_ends[dy];
+            const std::int32_t begin = job.octant ? std::min(std::max(ring_begin, block), ring_end) : ring_begin;
+            std::fill(alpha, alpha + std::min(ring_begin, ring_end), job.capped_alpha);
+            if (begin < ring_end) {
+                job.alpha_span(*job.rule, dy, begin, ring_end, alpha);
+                if (dy == 0 && begin == 0) alpha[0] = exact_alpha(*job.rule, 0, 0);
+            }
+            std::fill(alpha + ring_end, alpha + job.reach_x + 1, std::uint8_t{0});
+            if (ring_begin < ring_end) {
+                left_from = std::min(left_from, ring_begin);
+                left_to = std::max(left_to, std::min(ring_end, block));
+            }
+        }
+        job.left_froms[index] = left_from;
+        job.left_tos[index] = left_to;
+    }
+}
+
+// The part of each row of the blocks from first to end − 1 left of its block, from the rows above.
+void transpose_blocks(void* context, int first, int end) {
+    const auto& job = *static_cast<const QuadrantRows*>(context);
+    for (std::int32_t index = first; index < end; ++index) {
+        const std::int32_t block = index * 16;
+        const std::int32_t block_end = std::min(block + 16, job.reach_y + 1);
+        const std::int32_t left_from = job.left_froms[index];
+        const std::int32_t left_to = job.left_tos[index];
+        if (left_from >= left_to) continue;
+        if (block_end - block < 16) {
+            // The last block, of fewer than 16 rows: column by column.
+            for (std::int32_t dy = block; dy < block_end; ++dy) {
+                std::uint8_t* const alpha = job.row(dy);
+                for (std::int32_t dx = left_from; dx < left_to; ++dx) alpha[dx] = job.row(dx)[dy];
+            }
+            continue;
+        }
+        std::uint8_t* const block_rows = job.row(block);
+        for (std::int32_t above = left_from / 16 * 16; above < left_to; above += 16) {
+            // The next block's rows were written blocks ago; their lines are brought close now.
+            if (above + 16 < left_to) {
+                const std::uint8_t* const next = job.row(above + 16) + block;
+                for (std::int32_t i = 0; i < 16; ++i) __builtin_prefetch(next + i * ROW_PITCH);
+            }
+            job.transpose_block(job.row(above) + block, block_rows + above, ROW_PITCH);
+        }
+    }
 }
 
 // For rules outside the kernels' bounds: light_alpha at every pixel.
@@ -155,84 +277,39 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         ring_start = std::min(ring_start, ring_end);
     }
 
-    // First every quadrant row, then the picture's rows top to bottom in one stream of stores.
-    constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
-    static_assert(ROW_PITCH % 64 == 0);
+    // First every quadrant row, then the picture's rows in bands shared out over the drawing threads.
     static thread_local std::vector<std::uint8_t> rows;
     rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
     std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
     rule.earlier_rows = first_row;
     rule.row_pitch = ROW_PITCH;
-    // Row dy is computed from dx = its block's first row on; below that, once the block's rows
-    // are all done, the 16 × 16 blocks of the rows above are transposed in.
+    // Row dy is computed from dx = its block's first row on; below that, once every block's rows
+    // are done, the 16 × 16 blocks of the rows above are transposed in.
     static_assert(LIGHT_SIDE / 2 % 16 == 0);
-    const bool octant = reach_x == reach_y;
-    constexpr std::int32_t ROW_PREFETCH_ROWS = 2;
+    static thread_local std::vector<std::int32_t> edges;
+    const std::int32_t blocks = (reach_y + 16) / 16;
+    edges.resize(static_cast<std::size_t>(reach_y + 1) * 2 + static_cast<std::size_t>(blocks) * 2);
+    QuadrantRows quadrant{&rule, alpha_span, kernel.transpose_block, first_row, reach_x, reach_y, capped_alpha,
+                          reach_x == reach_y, edges.data(), edges.data() + reach_y + 1,
+                          edges.data() + 2 * (reach_y + 1), edges.data() + 2 * (reach_y + 1) + blocks};
+    // The ring's edges only move inwards from row to row, so they are followed in order here.
     RingEdge ring_begin_edge(ring_start, reach_x + 1);
     RingEdge ring_end_edge(ring_end, reach_x + 1);
-    for (std::int32_t block = 0; block <= reach_y; block += 16) {
-        const std::int32_t block_end = std::min(block + 16, reach_y + 1);
-        // Left of the block, only the ring's columns differ from the fills: from the lowest
-        // ring_begin of the block's rows to the highest end.
-        std::int32_t left_from = block;
-        std::int32_t left_to = 0;
-        for (std::int32_t dy = block; dy < block_end; ++dy) {
-            std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
-            // The rows were last written a whole picture ago, which has pushed them out to the
-            // shared cache: they are fetched for writing two rows ahead, while the arithmetic runs.
-            if (dy + ROW_PREFETCH_ROWS <= reach_y) {
-                std::uint8_t* const ahead = alpha + ROW_PREFETCH_ROWS * ROW_PITCH;
-                for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset, 1);
-            }
-            const std::int64_t dy_squared = std::int64_t{dy} * dy;
-            const std::int32_t ring_begin = ring_begin_edge.at(dy_squared);
-            const std::int32_t end = ring_end_edge.at(dy_squared);
-            const std::int32_t begin = octant ? std::min(std::max(ring_begin, block), end) : ring_begin;
-            std::fill(alpha, alpha + std::min(ring_begin, end), capped_alpha);
-            if (begin < end) {
-                alpha_span(rule, dy, begin, end, alpha);
-                if (dy == 0 && begin == 0) alpha[0] = exact_alpha(rule, 0, 0);
-            }
-            std::fill(alpha + end, alpha + reach_x + 1, std::uint8_t{0});
-            if (ring_begin < end) {
-                left_from = std::min(left_from, ring_begin);
-                left_to = std::max(left_to, std::min(end, block));
-            }
-        }
-        if (!octant || left_from >= left_to) continue;
-        if (block_end - block < 16) {
-            // The last block, of fewer than 16 rows: column by column.
-            for (std::int32_t dy = block; dy < block_end; ++dy) {
-                std::uint8_t* const alpha = first_row + static_cast<std::size_t>(dy) * ROW_PITCH;
-                for (std::int32_t dx = left_from; dx < left_to; ++dx) {
-                    alpha[dx] = first_row[static_cast<std::size_t>(dx) * ROW_PITCH + dy];
-                }
-            }
-            continue;
-        }
-        std::uint8_t* const block_rows = first_row + static_cast<std::size_t>(block) * ROW_PITCH;
-        for (std::int32_t above = left_from / 16 * 16; above < left_to; above += 16) {
-            // The next block's rows were written blocks ago; their lines are brought close now.
-            if (above + 16 < left_to) {
-                const std::uint8_t* const next = first_row + static_cast<std::size_t>(above + 16) * ROW_PITCH + block;
-                for (std::int32_t i = 0; i < 16; ++i) __builtin_prefetch(next + i * ROW_PITCH);
-            }
-            kernel.transpose_block(first_row + static_cast<std::size_t>(above) * ROW_PITCH + block, block_rows + above,
-                                   ROW_PITCH);
-        }
+    for (std::int32_t dy = 0; dy <= reach_y; ++dy) {
+        const std::int64_t dy_squared = std::int64_t{dy} * dy;
+        quadrant.ring_begins[dy] = ring_begin_edge.at(dy_squared);
+        quadrant.ring_ends[dy] = ring_end_edge.at(dy_squared);
     }
-    // How far ahead the expansion fetches its alphas: two rows gained a few per cent here.
-    constexpr std::int32_t PREFETCH_ROWS = 2;
-    const std::uint32_t colour = light.colour;
-    auto dy_of = [&](std::int32_t row) { return row < centre_y ? centre_y - row : row - centre_y; };
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::int32_t dy = dy_of(row);
-        // The alphas of a row ahead, brought close while this one is written.
-        if (row + PREFETCH_ROWS < height) {
-            const std::uint8_t* const ahead = first_row + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
-            for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
-        }
-        kernel.expand_row(image_row(image, row), first_row + static_cast<std::size_t>(dy) * ROW_PITCH, width, centre_x,
-                          colour);
+    if (quadrant.octant) {
+        // A block's rows read only rows of the same block, and its transposes only the part of
+        // earlier blocks' rows right of their own block, which the first pass writes: so the
+        // blocks are shared out, the transposes after every block's rows.
+        run_rows_in_parallel(blocks, 1, compute_blocks, &quadrant);
+        run_rows_in_parallel(blocks, 1, transpose_blocks, &quadrant);
+    } else {
+        // Each row is mended from any row above: one block after another.
+        compute_blocks(&quadrant, 0, blocks);
     }
+    Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour};
+    run_rows_in_parallel(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
 }

@@ -26,21 +26,21 @@ std::uint32_t blend_pixel(std::uint32_t d, std::uint32_t s) {
 
 #if defined(__SSE2__)
 // Four pixels at once in 16-bit lanes. Blue and red sit in the even lanes, green and alpha in
-// the odd ones; d × 256 + (s − d) × a lies in 0..65280, so wrapping 16-bit arithmetic gives it
-// exactly, and its high byte is the blended channel. Alpha's lane is multiplied by 0, which
-// keeps the destination's alpha.
+// the odd ones. The low 16 bits of (s − d) × a hold ⌊(s − d) × a / 256⌋ modulo 256 in their high
+// byte, and since the blended channel d + ⌊(s − d) × a / 256⌋ lies in 0..255, adding that byte to
+// d's byte modulo 256 gives it exactly, with no carry into the next channel. Alpha's lane is
+// multiplied by 0, which keeps the destination's alpha.
 __m128i blend4(__m128i s, __m128i d) {
     const __m128i low_bytes = _mm_set1_epi32(0x00FF00FF);
     const __m128i alpha_low = _mm_srli_epi32(s, 24);
     const __m128i alpha_both = _mm_or_si128(alpha_low, _mm_slli_epi32(alpha_low, 16));
 
     const __m128i br_difference = _mm_sub_epi16(_mm_and_si128(s, low_bytes), _mm_and_si128(d, low_bytes));
-    const __m128i br = _mm_add_epi16(_mm_slli_epi16(d, 8), _mm_mullo_epi16(br_difference, alpha_both));
-
+    const __m128i br_step = _mm_srli_epi16(_mm_mullo_epi16(br_difference, alpha_both), 8);
     const __m128i ga_difference = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
-    const __m128i ga = _mm_add_epi16(_mm_andnot_si128(low_bytes, d), _mm_mullo_epi16(ga_difference, alpha_low));
+    const __m128i ga_step = _mm_andnot_si128(low_bytes, _mm_mullo_epi16(ga_difference, alpha_low));
 
-    return _mm_or_si128(_mm_srli_epi16(br, 8), _mm_andnot_si128(low_bytes, ga));
+    return _mm_add_epi8(d, _mm_or_si128(br_step, ga_step));
 }
 
 bool all_alpha_zero(__m128i pixels) {

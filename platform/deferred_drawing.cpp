@@ -11,10 +11,11 @@
 
 namespace {
 
-// A band of 8 rows of an 800-pixel screen is 25 KiB of each image it touches: the background,
-// two pictures and the screen stay in a core's second-level cache while every operation passes
-// over them, and 75 bands a frame keep every helper busy to the end.
-constexpr int BAND_ROWS = 8;
+// A band of 16 rows of an 800-pixel screen is 50 KiB of each image it touches: the background,
+// two pictures and the screen stay in a core's second-level cache. Its 38 bands a frame keep
+// four to six threads busy to the end, with half the claims of bands of 8 rows, each claim a
+// cache line passed between cores; bands of 8 and of 64 rows came out slower.
+constexpr int BAND_ROWS = 16;
 // A program that draws on a locked screen for ever must not record for ever: beyond this many
 // operations the recording runs, as it would at an unlock.
 constexpr std::size_t MAX_RECORDED = 256;
@@ -48,11 +49,18 @@ void run_band(void* context, int first, int end) {
     const auto& taken = *static_cast<const Recording*>(context);
     const std::int64_t first_row = taken.first_row + first;
     const std::int64_t end_row = taken.first_row + end;
-    for (const Recorded& operation : taken.operations) {
-        if (operation.kind == Recorded::Kind::put) {
-            put_rows(operation.put, first_row, end_row);
-        } else {
-            text_rows(operation.text, first_row, end_row);
+    // Row by row, every operation in turn: the row of each image stays in the first-level cache
+    // from one operation to the next.
+    for (std::int64_t row = first_row; row < end_row; ++row) {
+        for (const Recorded& operation : taken.operations) {
+            // Most texts cover a few rows only: the rest pass them by here, at no call's cost.
+            const DrawArea& area = operation.kind == Recorded::Kind::put ? operation.put.area : operation.text.area;
+            if (row < area.first_row || row >= area.end_row) continue;
+            if (operation.kind == Recorded::Kind::put) {
+                put_rows(operation.put, row, row + 1);
+            } else {
+                text_rows(operation.text, row, row + 1);
+            }
         }
     }
 }

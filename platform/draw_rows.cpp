@@ -1,6 +1,7 @@
 #include "platform/draw_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/font.h"
@@ -33,11 +34,12 @@ void text_rows(const TextRows& text, std::int64_t first_row, std::int64_t end_ro
             const std::uint8_t bits = FONT_GLYPHS[glyph][glyph_row];
             if (bits == 0) continue;
             const std::int64_t cell_left = area.left + cell * GLYPH_SIZE;
-            for (int column = 0; column < GLYPH_SIZE; ++column) {
-                const std::int64_t px = cell_left + column;
-                if ((bits & (0x80 >> column)) != 0 && px >= area.first_column && px < area.end_column) {
-                    pixels[px] = TEXT_COLOUR;
-                }
+            // Only a cell cut by the area's edge needs each pixel's column checked.
+            const bool whole = cell_left >= area.first_column && cell_left + GLYPH_SIZE <= area.end_column;
+            for (unsigned left = bits; left != 0; left &= left - 1) {
+                // Bit 7 is the cell's leftmost pixel.
+                const std::int64_t px = cell_left + (GLYPH_SIZE - 1 - std::countr_zero(left));
+                if (whole || (px >= area.first_column && px < area.end_column)) pixels[px] = TEXT_COLOUR;
             }
         }
     }

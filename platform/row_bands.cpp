@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/pending_drawing.h"
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
 namespace {
 
-// A single put's rows go to the caller and one helper. More helpers make one put a little faster
-// still, but a light's picture that the caller has just rebuilt must then travel to more cores'
-// caches to be blended, and passes that rebuild (a held A, Z, Page Up or Page Down) came out much
-// slower.
+// A single put's rows go to the caller and one helper. More helpers made one put a little faster
+// still, but passes that rebuild (a held A, Z, Page Up or Page Down) came out much slower, when
+// the rebuild wrote its picture on the caller's thread alone and the picture then had to travel
+// to more cores' caches. Drawing at once stays so, the fixed reference for recorded drawing.
 constexpr int SINGLE_PUT_HELPERS = 1;
 // Small bands keep the caller's wait for the last one short.
 constexpr int BANDS_PER_THREAD = 8;
@@ -72,10 +74,15 @@ private:
     // Claims and runs bands of job `job` until none is left.
     void work_through(std::uint64_t job) {
         std::uint64_t current = claim_.load(std::memory_order_acquire);
+        // Counted once on the way out: the job cannot end, nor the count be reset, before then.
+        int finished = 0;
         for (;;) {
             const auto bands = static_cast<int>(current >> 16 & 0xFFFF);
             const auto band = static_cast<int>(current & 0xFFFF);
-            if ((current >> 32) != job || band >= bands) return;
+            if ((current >> 32) != job || band >= bands) {
+                if (finished > 0) done_.fetch_add(finished, std::memory_order_release);
+                return;
+            }
             if (!claim_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
             // The claim succeeded, so the job's fields are this job's and stay so until its
             // last band is done.
@@ -89,7 +96,7 @@ private:
                 end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands);
             }
             work_(context_, first, end);
-            done_.fetch_add(1, std::memory_order_release);
+            ++finished;
             current = claim_.load(std::memory_order_acquire);
         }
     }
@@ -169,3 +176,12 @@ void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context) {
     pool->run(rows, band_rows, bands, row_band_threads() - 1, work, context);
     give_pool_back();
 }
+
+void run_rows_in_parallel(int rows, int band_rows, RowWork work, void* context) {
+    // The helpers reach pixels without running this thread's recorded drawing, so it runs now,
+    // before any band can change what it reads.
+    run_drawing_recorded_here();
+    run_in_bands_of(rows, std::max(band_rows, 1), work, context);
+}
+
+int parallel_row_threads() { return row_band_threads(); }

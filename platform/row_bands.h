@@ -11,17 +11,19 @@
 
 #include <cstddef>
 
+#include "platform/parallel_rows.h"
+
 // Jobs of fewer pixels than this run on the caller's thread: waking a helper costs more.
 inline constexpr std::size_t BANDED_JOB_PIXELS = 64 * 1024;
 // Beyond this many threads a frame is bound by the memory's speed, and more only add wake-ups.
 inline constexpr int MAX_BAND_THREADS = 6;
 
-using RowBandWork = void (*)(void* context, int first_row, int end_row);
+using RowBandWork = RowWork;
 
 // Calls work(context, first, end) for bands that together cover rows 0 to rows − 1 once each,
 // in no particular order and on any of the threads; returns when every band is done. The bands
-// must not depend on one another. One put's rows: the caller and at most one helper share them,
-// since a picture the caller has just rebuilt must travel to every core that blends it.
+// must not depend on one another. One put's rows: the caller and at most one helper share them
+// (row_bands.cpp says why).
 void run_in_row_bands(int rows, std::size_t pixels_per_row, RowBandWork work, void* context);
 
 // The same in bands of band_rows rows (the last one may be shorter), spread over the caller and
