@@ -43,6 +43,7 @@
 #include "platform/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -69,28 +70,8 @@ void press(Key key) { feed(key, KeyInput::Kind::press); }
 void release(Key key) { feed(key, KeyInput::Kind::release); }
 
 #ifdef _WIN32
-// What Windows keeps resident is the process's working set.
-PROCESS_MEMORY_COUNTERS memory_counters() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) == 0) counters = {};
-    return counters;
-}
-long resident_kib() { return static_cast<long>(memory_counters().WorkingSetSize / 1024); }
-long peak_resident_kib() { return static_cast<long>(memory_counters().PeakWorkingSetSize / 1024); }
+long peak_resident_kib() { return static_cast<long>(process_memory_counters().PeakWorkingSetSize / 1024); }
 #else
-long page_kib() { return sysconf(_SC_PAGESIZE) / 1024; }
-
-// Resident memory now, from /proc/self/statm; 0 when it cannot be read.
-long resident_kib() {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (file == nullptr) return 0;
-    long size = 0;
-    long resident = 0;
-    const int read = std::fscanf(file, "%ld %ld", &size, &resident);
-    std::fclose(file);
-    return read == 2 ? resident * page_kib() : 0;
-}
-
 long peak_resident_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

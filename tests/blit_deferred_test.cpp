@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/deferred_drawing.h"
 #include "platform/font.h"
 #include "platform/image.h"
+#include "platform/parallel_rows.h"
 #include "platform/row_bands.h"
 #include "platform/screen.h"
 #include "platform/screen_lock.h"
@@ -298,6 +300,65 @@ TEST_F(DeferredDrawingTest, RecordedDrawingReachesTheWindowAtTheUnlockAndAtClose
     EXPECT_TRUE(std::all_of(contents.pixels.begin(), contents.pixels.end(), [](std::uint32_t p) { return p == 0x00FF00u; }));
     keep_window_contents(false);
     ASSERT_TRUE(open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) << screen_failure_reason();
+}
+
+// Work that borrows the drawing threads: every row once, in bands of the size asked for, on
+// however many threads take part.
+TEST(ParallelRows, EveryRowOnceInBandsOfTheSizeAsked) {
+    const struct {
+        int rows;
+        int band_rows;
+    } cases[] = {{0, 16}, {-5, 16}, {1, 16}, {37, 5}, {600, 16}, {1024, 16}, {1023, 0}, {2048, 3}};
+    for (const auto& each : cases) {
+        const int rows = std::max(each.rows, 0);
+        struct Context {
+            std::vector<std::atomic<int>> visits;
+            int band_rows;
+            std::atomic<bool> bad_band{false};
+        } context{std::vector<std::atomic<int>>(static_cast<std::size_t>(rows) + 1), std::max(each.band_rows, 1)};
+        run_rows_in_parallel(
+            each.rows, each.band_rows,
+            [](void* opaque, int first, int end) {
+                auto& c = *static_cast<Context*>(opaque);
+                if (first % c.band_rows != 0 || end <= first || end - first > c.band_rows) c.bad_band = true;
+                for (int row = first; row < end; ++row) c.visits[static_cast<std::size_t>(row)].fetch_add(1);
+            },
+            &context);
+        EXPECT_FALSE(context.bad_band) << each.rows << " rows in bands of " << each.band_rows;
+        for (int row = 0; row <= rows; ++row) {
+            ASSERT_EQ(context.visits[static_cast<std::size_t>(row)].load(), row < rows ? 1 : 0)
+                << "row " << row << " of " << each.rows << " in bands of " << each.band_rows;
+        }
+    }
+    EXPECT_GE(parallel_row_threads(), 1);
+}
+
+// The helpers reach pixels without running the drawing recorded on the caller's thread, so the
+// work must find it run already. The rows are read through a pointer taken before the put, which
+// runs nothing itself.
+TEST_F(DeferredDrawingTest, ParallelRowsSeeTheDrawingRecordedBeforeThem) {
+    OwnedImage blue(allocate_image(SCREEN_WIDTH, SCREEN_HEIGHT));
+    for (int row = 0; row < SCREEN_HEIGHT; ++row) std::fill_n(image_row(blue.get(), row), SCREEN_WIDTH, 0xFF0000FFu);
+    lock_screen();
+    Image* screen = locked_screen_image();
+    const std::uint32_t* first_row = image_row(screen, 0);
+    ASSERT_TRUE(put_image(nullptr, 0, 0, blue.get(), BlitMode::copy));
+    struct Context {
+        const std::uint32_t* first_row;
+        std::size_t words_per_row;
+        std::vector<std::uint32_t> seen;
+    } context{first_row, screen->pitch / 4, std::vector<std::uint32_t>(SCREEN_HEIGHT)};
+    run_rows_in_parallel(
+        SCREEN_HEIGHT, 8,
+        [](void* opaque, int first, int end) {
+            auto& c = *static_cast<Context*>(opaque);
+            for (int row = first; row < end; ++row) {
+                c.seen[static_cast<std::size_t>(row)] = c.first_row[static_cast<std::size_t>(row) * c.words_per_row + 400];
+            }
+        },
+        &context);
+    unlock_screen(-1, -1);
+    for (int row = 0; row < SCREEN_HEIGHT; ++row) ASSERT_EQ(context.seen[static_cast<std::size_t>(row)], 0xFF0000FFu) << "row " << row;
 }
 
 // The helpers are counted once a process, from the cores it may use: each case runs in a fresh
