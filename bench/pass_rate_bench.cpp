@@ -7,15 +7,8 @@
 // Also measures the processor time of a demo waiting in a Space wait, reports resident memory,
 // and with --soak-seconds N runs idle for N seconds to show whether it grows.
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <psapi.h>
-#else
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 #include <time.h>
 
