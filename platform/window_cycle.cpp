@@ -89,6 +89,18 @@ WindowStart WindowThread::start(Screen& screen, std::function<void(const Opened&
 
 void WindowThread::join() { thread_.join(); }
 
+bool run_locked_part_of_cycle(Screen& screen, std::chrono::steady_clock::duration period, const std::function<void()>& serve,
+                              const std::function<void()>& copy_marked_lines, std::vector<KeyInput>& inputs) {
+    const FairLock::Ticket ticket = screen.lock.join_queue();
+    while (!screen.lock.wait_turn(ticket, std::chrono::steady_clock::now() + period)) serve();
+    copy_marked_lines();
+    for (const KeyInput& input : inputs) keyboard_apply(input);
+    inputs.clear();
+    const bool keep_running = !screen.stop_requested;
+    screen.lock.unlock();
+    return keep_running;
+}
+
 void serve_window_cycles(Screen& screen, std::chrono::steady_clock::duration period, const std::function<bool()>& cycle) {
     auto next_cycle = std::chrono::steady_clock::now();
     for (;;) {

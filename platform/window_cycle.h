@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include "platform/key_feed.h"
 #include "platform/screen_record.h"
 #include "platform/window.h"
 
@@ -73,6 +75,14 @@ public:
 private:
     std::thread thread_;
 };
+
+// The part of a native side's cycle under the screen lock. The window keeps answering its
+// system (serve) while the program holds the screen, however long it draws or waits: only the
+// copy and the keys wait for the lock, in their turn. Then copy_marked_lines runs, the key
+// events taken in so far are fed to the keyboard and forgotten, and the lock is released.
+// Returns false once the screen is being closed.
+bool run_locked_part_of_cycle(Screen& screen, std::chrono::steady_clock::duration period, const std::function<void()>& serve,
+                              const std::function<void()>& copy_marked_lines, std::vector<KeyInput>& inputs);
 
 // On a window thread: cycle() about every `period`, each reported (note_window_cycle), sleeping
 // between them (wait_for_next_cycle), until the cycle that returns false.

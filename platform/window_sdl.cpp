@@ -170,17 +170,8 @@ public:
     bool cycle() {
         rects_.clear();
         serve_events();
-        // The window keeps answering its events while the program holds the screen (it draws,
-        // or holds the lock for as long as it likes): only the copy and the keys wait for the
-        // lock, in their turn.
-        const FairLock::Ticket ticket = screen_.lock.join_queue();
-        while (!screen_.lock.wait_turn(ticket, std::chrono::steady_clock::now() + WINDOW_PERIOD)) serve_events();
-        copy_marked_lines();
-        for (const KeyInput& input : inputs_) keyboard_apply(input);
-        inputs_.clear();
-        const bool keep_running = !screen_.stop_requested;
-        screen_.lock.unlock();
-
+        const bool keep_running = run_locked_part_of_cycle(
+            screen_, WINDOW_PERIOD, [this] { serve_events(); }, [this] { copy_marked_lines(); }, inputs_);
         present();
         return keep_running;
     }

@@ -123,17 +123,10 @@ public:
     // Returns false once the screen is being closed.
     bool cycle() {
         serve_messages();
-        // The window keeps answering its messages while the program holds the screen: only the
-        // copy and the keys wait for the lock, in their turn.
-        const FairLock::Ticket ticket = screen_.lock.join_queue();
-        while (!screen_.lock.wait_turn(ticket, std::chrono::steady_clock::now() + WINDOW_PERIOD)) serve_messages();
-        copy_marked_lines();
-        for (const KeyInput& input : inputs_) keyboard_apply(input);
-        inputs_.clear();
+        const bool keep_running = run_locked_part_of_cycle(
+            screen_, WINDOW_PERIOD, [this] { serve_messages(); }, [this] { copy_marked_lines(); }, inputs_);
+        // The presses it joined characters to have gone to the keyboard.
         awaiting_character_ = NO_PRESS;
-        const bool keep_running = !screen_.stop_requested;
-        screen_.lock.unlock();
-
         present();
         return keep_running;
     }
