@@ -27,10 +27,10 @@
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "demo/overlay.h"
-#include "platform/blend.h"
-#include "platform/deferred_drawing.h"
+#include "platform/drawing/blend.h"
+#include "platform/drawing/deferred_drawing.h"
 #include "platform/image.h"
-#include "platform/row_bands.h"
+#include "platform/drawing/row_bands.h"
 #include "platform/screen.h"
 
 namespace {

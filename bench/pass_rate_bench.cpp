@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/deferred_drawing.h"
-#include "platform/key_feed.h"
-#include "platform/key_table.h"
-#include "platform/row_bands.h"
+#include "platform/drawing/deferred_drawing.h"
+#include "platform/keys/key_feed.h"
+#include "platform/keys/key_table.h"
+#include "platform/drawing/row_bands.h"
 #include "platform/screen.h"
-#include "platform/screen_lock.h"
+#include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
 #include "tests/support/resident_memory.h"

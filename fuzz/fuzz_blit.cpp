@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 #include "platform/font.h"
 #include "platform/image.h"
 #include "tests/support/reference_blend.h"

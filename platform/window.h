@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/screen_record.h"
+#include "platform/screen/screen_record.h"
 
 struct WindowStart {
     bool opened = false;
@@ -30,8 +30,4 @@ void finish_window(Screen& screen);
 // Called on the program's thread each time it is about to take the screen lock. A window side
 // without a thread of its own (the web page built without threads) runs its cycle there when one
 // is due; every other side serves its window on its own thread, and this does nothing.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 void serve_window_before_lock(Screen& screen);
-#else
-inline void serve_window_before_lock(Screen&) {}
-#endif

@@ -1,4 +1,4 @@
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 
 #include <gtest/gtest.h>
 

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/deferred_drawing.h"
+#include "platform/drawing/deferred_drawing.h"
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/parallel_rows.h"
-#include "platform/row_bands.h"
+#include "platform/drawing/row_bands.h"
 #include "platform/screen.h"
-#include "platform/screen_lock.h"
-#include "platform/screen_record.h"
+#include "platform/screen/screen_lock.h"
+#include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
 

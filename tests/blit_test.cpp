@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/draw_target.h"
+#include "platform/drawing/draw_target.h"
 #include "platform/image.h"
 #include "tests/support/reference_blend.h"
 

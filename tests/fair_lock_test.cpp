@@ -1,4 +1,4 @@
-#include "platform/fair_lock.h"
+#include "platform/screen/fair_lock.h"
 
 #include <gtest/gtest.h>
 

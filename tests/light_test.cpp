@@ -11,7 +11,7 @@
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "platform/screen.h"
-#include "platform/screen_record.h"
+#include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 
 namespace {

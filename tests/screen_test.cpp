@@ -12,7 +12,7 @@
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/screen_lock.h"
+#include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/sdl_events.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/image.h"
 #include "platform/screen.h"
-#include "platform/screen_lock.h"
+#include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
 #include "tests/support/x11_session.h"
 

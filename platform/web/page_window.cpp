@@ -9,11 +9,11 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/key_feed.h"
+#include "platform/keys/key_feed.h"
 #include "platform/keyboard.h"
 #include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 

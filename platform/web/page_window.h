@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/screen_record.h"
+#include "platform/screen/screen_record.h"
 
 // The window's cycle is due this often.
 inline constexpr double PAGE_CYCLE_MS = 10.0;

@@ -1,6 +1,6 @@
 #include "platform/web/web_keys.h"
 
-#include "platform/key_table.h"
+#include "platform/keys/key_table.h"
 
 int cp437_char_of_web_key(int code_point, int modifiers) {
     if (code_point <= 0 || code_point > 0x10FFFF) return -1;

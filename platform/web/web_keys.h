@@ -1,7 +1,7 @@
 #pragma once
 // The page's key events in the keyboard's terms. Internal to the web platform.
 
-#include "platform/key_feed.h"
+#include "platform/keys/key_feed.h"
 
 inline constexpr int WEB_KEY_DOWN = 0;
 inline constexpr int WEB_KEY_UP = 1;

@@ -4,13 +4,11 @@
 // its turns. Before each cycle the program's call waits (Asyncify) while the browser takes in
 // the page's events and paints.
 
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-
 #include <emscripten.h>
 
 #include "platform/web/page_window.h"
 #include "platform/window.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 
@@ -62,5 +60,3 @@ void finish_window(Screen& screen) {
     paint_page_now();
     note_window_finished(screen);
 }
-
-#endif

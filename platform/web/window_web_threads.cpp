@@ -2,8 +2,6 @@
 // desktop, so that neither the browser's animation frames nor a hidden tab's slowed timers hold
 // the program up; the browser's main thread only opens the canvas, passes on the keys and paints.
 
-#ifdef __EMSCRIPTEN_PTHREADS__
-
 #include <emscripten/threading.h>
 
 #include <chrono>
@@ -11,7 +9,7 @@
 
 #include "platform/web/page_window.h"
 #include "platform/window.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 
@@ -57,4 +55,5 @@ void finish_window(Screen& screen) {
     emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_V, paint_on_main_thread);
 }
 
-#endif
+// The window thread serves the page's window; the program's thread has nothing to do for it.
+void serve_window_before_lock(Screen&) {}

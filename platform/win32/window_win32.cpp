@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/key_feed.h"
+#include "platform/keys/key_feed.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 
@@ -321,3 +321,6 @@ WindowStart start_window(Screen& screen, const std::string& title) {
 }
 
 void finish_window(Screen&) { window_thread.join(); }
+
+// The window thread serves the window; the program's thread has nothing to do for it.
+void serve_window_before_lock(Screen&) {}

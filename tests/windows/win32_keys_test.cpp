@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <set>
 
-#include "platform/key_table.h"
+#include "platform/keys/key_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 
 int main() {
     constexpr int WIDTH = 800;

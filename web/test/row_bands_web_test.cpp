@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/row_bands.h"
+#include "platform/drawing/row_bands.h"
 
 namespace {
 

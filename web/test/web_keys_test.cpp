@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_feed.h"
+#include "platform/keys/key_feed.h"
 
 namespace {
 

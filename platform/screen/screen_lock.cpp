@@ -1,6 +1,6 @@
-#include "platform/screen_lock.h"
+#include "platform/screen/screen_lock.h"
 
-#include "platform/screen_record.h"
+#include "platform/screen/screen_record.h"
 #include "platform/window.h"
 
 void take_screen_lock(Screen& screen) {

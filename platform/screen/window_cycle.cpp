@@ -1,4 +1,4 @@
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/deferred_drawing.h"
+#include "platform/drawing/deferred_drawing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pending_drawing.h"
-#include "platform/row_bands.h"
+#include "platform/drawing/pending_drawing.h"
+#include "platform/drawing/row_bands.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/key_feed.h"
-#include "platform/key_table.h"
-#include "platform/key_table_sdl.h"
+#include "platform/keys/key_feed.h"
+#include "platform/keys/key_table.h"
+#include "platform/sdl/key_table_sdl.h"
 #include "platform/window.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 
@@ -301,3 +301,6 @@ WindowStart start_window(Screen& screen, const std::string& title) {
 }
 
 void finish_window(Screen&) { window_thread.join(); }
+
+// The window thread serves the window; the program's thread has nothing to do for it.
+void serve_window_before_lock(Screen&) {}

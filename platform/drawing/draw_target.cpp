@@ -1,10 +1,10 @@
-#include "platform/draw_target.h"
+#include "platform/drawing/draw_target.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/deferred_drawing.h"
-#include "platform/pending_drawing.h"
+#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/pending_drawing.h"
 
 DrawTarget::DrawTarget(Image* target) {
     if (target != nullptr) {

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/deferred_drawing.h"
-#include "platform/key_feed.h"
-#include "platform/screen_record.h"
+#include "platform/drawing/deferred_drawing.h"
+#include "platform/keys/key_feed.h"
+#include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
-#include "platform/window_cycle.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/key_table.h"
+#include "platform/keys/key_table.h"
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/screen.h"
-#include "platform/screen_record.h"
+#include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/row_bands.h"
+#include "platform/drawing/row_bands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,18 +6,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/pending_drawing.h"
-
-#if defined(__linux__)
-#include <sched.h>
-#elif defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <bit>
-#endif
+#include "platform/cores.h"
+#include "platform/drawing/pending_drawing.h"
 
 namespace {
 
@@ -118,30 +108,6 @@ private:
 };
 
 std::atomic_flag pool_busy = ATOMIC_FLAG_INIT;
-
-// The cores this process may run on: its affinity mask where the system has one, so that a
-// process confined to two cores does not start helpers that would take turns on them.
-int usable_cores() {
-#if defined(__linux__)
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
-#elif defined(_WIN32)
-    // A process confined to some processors (start /affinity, a job object) counts only those.
-    DWORD_PTR process_mask = 0;
-    DWORD_PTR system_mask = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) != 0 && process_mask != 0) {
-        return std::popcount(static_cast<std::uint64_t>(process_mask));
-    }
-#elif defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 1;
-#elif defined(__EMSCRIPTEN__)
-    // A page's threads come from the workers it starts as it loads, enough for this many helpers
-    // (CMakeLists.txt); one more would wait for the browser's main thread to start a worker.
-    return std::min(static_cast<int>(std::thread::hardware_concurrency()), LIGHTDEMO_WEB_BAND_THREADS);
-#endif
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
 
 // Never destroyed: its helpers wait on it until the process ends. One job runs at a time, and
 // drawing happens on one thread, so jobs from several threads take turns; a job that finds the

@@ -7,8 +7,8 @@
 #endif
 #include <new>
 
-#include "platform/pending_drawing.h"
-#include "platform/screen_record.h"
+#include "platform/drawing/pending_drawing.h"
+#include "platform/screen/screen_record.h"
 
 namespace {
 

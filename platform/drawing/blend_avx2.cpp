@@ -2,7 +2,7 @@
 // on processors that have AVX2.
 #include <immintrin.h>
 
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 
 namespace {
 

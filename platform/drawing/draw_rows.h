@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 #include "platform/image.h"
 
 // A drawing's place on its target: its rounded top-left corner, and the part of it on the

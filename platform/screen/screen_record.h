@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fair_lock.h"
+#include "platform/screen/fair_lock.h"
 #include "platform/image.h"
 #include "platform/screen.h"
 

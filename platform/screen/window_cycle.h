@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/key_feed.h"
-#include "platform/screen_record.h"
+#include "platform/keys/key_feed.h"
+#include "platform/screen/screen_record.h"
 #include "platform/window.h"
 
 // Calls copy(first, end) for every run of marked lines first..end − 1 below `lines`, then clears

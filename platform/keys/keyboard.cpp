@@ -5,8 +5,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/key_feed.h"
-#include "platform/screen_lock.h"
+#include "platform/keys/key_feed.h"
+#include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
 
 namespace {

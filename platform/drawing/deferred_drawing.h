@@ -27,7 +27,7 @@
 
 #include <string_view>
 
-#include "platform/draw_rows.h"
+#include "platform/drawing/draw_rows.h"
 
 // Whether drawing on the locked screen is recorded; on by default but in the browser build
 // without threads. Turning it off runs what the calling thread has recorded.

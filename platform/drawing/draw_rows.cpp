@@ -1,4 +1,4 @@
-#include "platform/draw_rows.h"
+#include "platform/drawing/draw_rows.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #endif
 #include <immintrin.h>
 
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 
 namespace {
 

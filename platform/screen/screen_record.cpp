@@ -1,4 +1,4 @@
-#include "platform/screen_record.h"
+#include "platform/screen/screen_record.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,13 +2,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/blend.h"
-#include "platform/deferred_drawing.h"
-#include "platform/draw_rows.h"
-#include "platform/draw_target.h"
+#include "platform/drawing/blend.h"
+#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/draw_rows.h"
+#include "platform/drawing/draw_target.h"
 #include "platform/image.h"
-#include "platform/pending_drawing.h"
-#include "platform/row_bands.h"
+#include "platform/drawing/pending_drawing.h"
+#include "platform/drawing/row_bands.h"
 
 namespace {
 

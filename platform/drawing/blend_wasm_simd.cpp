@@ -4,7 +4,7 @@
 // exactly and its high byte is the blended channel.
 #include <wasm_simd128.h>
 
-#include "platform/blend.h"
+#include "platform/drawing/blend.h"
 
 namespace {
 
