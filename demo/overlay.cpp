@@ -10,8 +10,6 @@ namespace {
 
 Text literal(std::string_view chars) { return literal_text(chars.data(), chars.size()); }
 
-std::function<double()> frame_rate_clock = timer_seconds;
-
 }  // namespace
 
 std::array<OverlayLine, OVERLAY_LINES> overlay_lines(const DemoState& state) {
@@ -35,23 +33,19 @@ void draw_overlay(const DemoState& state) {
     for (OverlayLine& line : overlay_lines(state)) draw_text(nullptr, line.x, line.y, std::move(line.text));
 }
 
-void set_frame_rate_clock(std::function<double()> clock) {
-    frame_rate_clock = clock ? std::move(clock) : std::function<double()>(timer_seconds);
-}
-
 void start_frame_rate(DemoState& state) {
-    state.fps_start = frame_rate_clock();
+    state.fps_start = timer_seconds();
     state.frame_count = 0;
     state.shown_fps = 0;
 }
 
 void count_frame(DemoState& state) {
-    const double now = frame_rate_clock();
+    const double now = timer_seconds();
     ++state.frame_count;
     if (now - state.fps_start >= 1.0) {
         state.shown_fps = state.frame_count;
         state.frame_count = 0;
         // A fresh reading: the time spent here belongs to no interval.
-        state.fps_start = frame_rate_clock();
+        state.fps_start = timer_seconds();
     }
 }

@@ -2,7 +2,6 @@
 // The status overlay in the top-left corner, and the frame rate it shows.
 
 #include <array>
-#include <functional>
 
 #include "demo/demo_state.h"
 #include "platform/text.h"
@@ -20,11 +19,6 @@ std::array<OverlayLine, OVERLAY_LINES> overlay_lines(const DemoState& state);
 
 // Draws the seven lines onto the screen; the screen is locked by the caller.
 void draw_overlay(const DemoState& state);
-
-// The clock the frame rate is counted by, in seconds: timer_seconds unless a test gives one of
-// its own, so that it can step time instead of waiting for it. An empty one restores
-// timer_seconds. Set it only while no demo runs.
-void set_frame_rate_clock(std::function<double()> clock);
 
 // The first clock reading, after the rest of start-up.
 void start_frame_rate(DemoState& state);

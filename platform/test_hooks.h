@@ -1,12 +1,17 @@
 #pragma once
-// Hooks through which tests and benchmarks watch and steer the platform. The program itself
-// never sets them; without them the platform behaves exactly as it does for the program.
+// How tests and benchmarks watch and steer the platform: the one place they do. The program
+// itself never sets anything here; left alone, the platform behaves exactly as it does for the
+// program. The second half is what the platform calls to honour them; the window cycle calls
+// it, no window side does.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/image.h"
+
+// ---- For tests and benchmarks ---------------------------------------------------------------
 
 struct PlatformHooks {
     // Called once open_screen has the window open and its thread running, before it returns.
@@ -20,11 +25,8 @@ struct PlatformHooks {
 void set_platform_hooks(PlatformHooks hooks);
 // The hooks in force.
 PlatformHooks platform_hooks();
-// The screen operations call the hooks in force through these.
-void call_after_open_hook();
-void call_after_unlock_hook(const Image& screen);
 
-// Blocks until the window thread has completed `cycles` more whole cycles (events taken in,
+// Blocks until the window side has completed `cycles` more whole cycles (events taken in,
 // marked lines copied, window presented). A cycle that starts after the call takes in every
 // event pushed before it, so two cycles always suffice. False when no screen is open, and when
 // another thread closes the screen during the wait.
@@ -38,15 +40,74 @@ struct WindowContents {
     std::vector<std::uint32_t> pixels;
     std::uint64_t presents = 0;  // presents since the screen opened
 };
-
 // While on, every present keeps a copy of the window's pixels for window_contents.
 void keep_window_contents(bool on);
 // The copy kept at the last present; it outlives close_screen.
 WindowContents window_contents();
 
-// While off, the window thread still copies marked lines and clears the marks but does not
+// While off, the window side still copies marked lines and clears the marks but does not
 // present; benchmarks use it to measure what presenting costs.
 void set_presenting(bool on);
 
+// Whether drawing on the locked screen is recorded and run in bands at the unlock
+// (deferred_drawing.h); on by default but in the browser build without threads. Tests and
+// benchmarks compare both paths. What a thread recorded before the switch runs before its next
+// drawing either way.
+void set_screen_drawing_deferred(bool on);
+
+// The clock that timer_seconds reads, in seconds, so that a test can step time instead of
+// waiting for it; an empty one restores the counter. Set it only while no demo runs.
+void set_test_clock(std::function<double()> clock);
+
+// Takers of the screen lock whose turn has not ended, the holder included; 0 while no screen
+// is open. Lets a test know that a thread waits for the lock before it goes on.
+std::uint64_t screen_lock_takers();
+// The screen's line marks, one byte a line, and then none; the caller holds the screen lock.
+std::vector<std::uint8_t> take_screen_line_marks();
+
 // How many typed keys wait in the queue, without taking any; 0 while no screen is open.
 int typed_keys_waiting();
+
+// For a test that cannot take the screen lock itself (the page's, from the browser's main
+// thread): asks the next window cycle to count the held keys and the waiting typed keys under
+// the lock, and returns the number of the ask. Once window_key_counts().answered has reached
+// it, the counts are what that cycle saw, every key event pushed before the ask applied.
+unsigned ask_window_key_counts();
+struct WindowKeyCounts {
+    unsigned answered = 0;
+    int held = 0;
+    int waiting = 0;
+};
+WindowKeyCounts window_key_counts();
+
+// ---- What the platform calls ----------------------------------------------------------------
+
+void call_after_open_hook();
+void call_after_unlock_hook(const Image& screen);
+
+// The picture a window shows once presented, as its side holds it.
+struct WindowPixels {
+    enum class Layout {
+        xrgb_words,  // 32-bit words 0x··RRGGBB; the top byte is not shown
+        rgba_bytes,  // bytes R, G, B, then one not shown
+    };
+    Layout layout = Layout::xrgb_words;
+    int width = 0;
+    int height = 0;
+    const void* rows = nullptr;
+    std::size_t pitch = 0;  // bytes from one row to the next
+};
+bool presenting();
+bool keeping_window_contents();
+// Keeps a copy of `shown`, the picture of present number `presents`.
+void keep_presented_contents(const WindowPixels& shown, std::uint64_t presents);
+
+bool screen_drawing_deferred();
+
+// True, with the test's reading, while a test clock is set.
+bool read_test_clock(double& seconds);
+
+// The ask the next key count answers (0: none yet), read before the cycle takes its keys.
+unsigned window_key_counts_asked();
+// Under the screen lock, after the cycle applied its keys.
+void answer_window_key_counts(unsigned ask, int held, int waiting);

@@ -23,7 +23,6 @@
 #include "platform/drawing/row_bands.h"
 #include "platform/screen.h"
 #include "platform/screen/screen_lock.h"
-#include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 #include "tests/support/demo_run.h"
 
@@ -99,11 +98,10 @@ protected:
         Resources resources = make_resources();
         EXPECT_TRUE(put_image(nullptr, 0, 0, base_.get(), BlitMode::copy));  // not locked: at once
         lock_screen();
-        Screen& screen = *current_screen();
-        std::fill(screen.line_marked.begin(), screen.line_marked.end(), std::uint8_t{0});
+        take_screen_line_marks();
         script(resources);
         Outcome outcome;
-        outcome.marks = screen.line_marked;
+        outcome.marks = take_screen_line_marks();
         unlock_screen(0, 0);
         {
             ScreenLockScope locked;

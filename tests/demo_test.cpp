@@ -218,7 +218,7 @@ TEST_F(DemoStateTest, OverlayLinesShowTheSettingsAsTheModelWritesThem) {
 // Each row is one pass, counted at the clock reading `at`, after the rows before it.
 TEST_F(DemoStateTest, FrameRateShowsTheCountOfEachCompletedSecond) {
     double now = 50.0;
-    set_frame_rate_clock([&] { return now; });
+    set_test_clock([&] { return now; });
     DemoState& state = *state_;
     start_frame_rate(state);
     const struct {
@@ -235,7 +235,7 @@ TEST_F(DemoStateTest, FrameRateShowsTheCountOfEachCompletedSecond) {
         count_frame(state);
         EXPECT_EQ(state.shown_fps, pass.shown) << "after the pass at " << pass.at;
     }
-    set_frame_rate_clock({});
+    set_test_clock({});
 }
 
 TEST(Demo, OpposingAndHomeKeysTogether) {

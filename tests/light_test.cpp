@@ -11,7 +11,6 @@
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "platform/screen.h"
-#include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 
 namespace {
@@ -187,16 +186,15 @@ TEST_F(LightTest, OnOffAndDrawingBounds) {
 bool draw_asks_for_the_screen(Light& light, int x, int y) {
     set_x(light, x);
     set_y(light, y);
-    FairLock& lock = current_screen()->lock;
     lock_screen();
-    while (lock.queue_length() < 2) std::this_thread::yield();
+    while (screen_lock_takers() < 2) std::this_thread::yield();
     std::atomic<bool> done{false};
     std::thread drawer([&] {
         draw(light);
         done.store(true);
     });
     bool asked = false;
-    while (!done.load() && !asked) asked = lock.queue_length() > 2;
+    while (!done.load() && !asked) asked = screen_lock_takers() > 2;
     unlock_screen(-1, -1);
     drawer.join();
     return asked;

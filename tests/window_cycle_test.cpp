@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
+#include "platform/keys/key_feed.h"
 #include "platform/screen/window_cycle.h"
 
 namespace {
@@ -44,15 +47,105 @@ PaddedPicture picture_in(WindowPixels::Layout layout) {
     return picture;
 }
 
-TEST(PresentWindow, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) {
+// A window side that records what the cycle asks of it.
+struct RecordingSide {
+    std::vector<std::pair<int, int>> copied;
+    int shows = 0;
+    int pictures_asked = 0;
+    std::vector<KeyInput> keys_to_give;
+    PaddedPicture picture = picture_in(WindowPixels::Layout::rgba_bytes);
+
+    WindowSide side() {
+        return WindowSide{[] {},
+                          [this](std::vector<KeyInput>& keys) {
+                              keys.insert(keys.end(), keys_to_give.begin(), keys_to_give.end());
+                              keys_to_give.clear();
+                          },
+                          [this](int first, int end) { copied.emplace_back(first, end); }, [this] { ++shows; },
+                          [this] {
+                              ++pictures_asked;
+                              return picture.as(WindowPixels::Layout::rgba_bytes);
+                          }};
+    }
+};
+
+constexpr auto PERIOD = std::chrono::milliseconds(10);
+
+TEST(WindowCycle, CopiesEveryRunOfMarkedLinesOnceAndPresentsOnlyWhatItCopied) {
+    Screen screen(OwnedImage(allocate_image(4, 10)));
+    RecordingSide recorder;
+    WindowCycle cycle(screen, recorder.side(), PERIOD);
+
+    // A new screen has every line marked.
+    EXPECT_TRUE(cycle.run());
+    EXPECT_EQ(recorder.copied, (std::vector<std::pair<int, int>>{{0, 10}}));
+    EXPECT_EQ(recorder.shows, 1);
+
+    // Nothing marked: nothing copied, nothing shown.
+    recorder.copied.clear();
+    EXPECT_TRUE(cycle.run());
+    EXPECT_TRUE(recorder.copied.empty());
+    EXPECT_EQ(recorder.shows, 1);
+
+    // Two runs, one of them clipped at the bottom, and marks outside the screen ignored.
+    screen.lock();
+    screen.mark_lines(2, 3);
+    screen.mark_lines(3, 4);
+    screen.mark_lines(8, 20);
+    screen.mark_lines(-5, -1);
+    screen.unlock();
+    EXPECT_TRUE(cycle.run());
+    EXPECT_EQ(recorder.copied, (std::vector<std::pair<int, int>>{{2, 5}, {8, 10}}));
+    EXPECT_EQ(recorder.shows, 2);
+
+    // The marks were cleared by the copy.
+    recorder.copied.clear();
+    EXPECT_TRUE(cycle.run());
+    EXPECT_TRUE(recorder.copied.empty());
+}
+
+TEST(WindowCycle, FeedsTheKeysItTookAndEndsWithTheCycleThatSeesTheStop) {
+    Screen screen(OwnedImage(allocate_image(4, 4)));
+    RecordingSide recorder;
+    WindowCycle cycle(screen, recorder.side(), PERIOD);
+    screen.lock();
+    keyboard_reset();
+    screen.unlock();
+
+    KeyInput press;
+    press.key_id = 4;
+    press.pc_scancode = 30;  // A
+    press.character = 'a';
+    recorder.keys_to_give.push_back(press);
+    EXPECT_TRUE(cycle.run());
+    screen.lock();
+    EXPECT_TRUE(key_code_held(30));
+    EXPECT_EQ(typed_key_count(), 1);
+    screen.unlock();
+
+    // The stop, asked for with a line marked: the last cycle still copies it.
+    screen.lock();
+    screen.mark_lines(1, 1);
+    screen.unlock();
+    screen.request_stop();
+    recorder.copied.clear();
+    EXPECT_FALSE(cycle.run());
+    EXPECT_EQ(recorder.copied, (std::vector<std::pair<int, int>>{{1, 2}}));
+    screen.lock();
+    keyboard_reset();
+    screen.unlock();
+}
+
+TEST(WindowCycle, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) {
     for (const auto layout : {WindowPixels::Layout::xrgb_words, WindowPixels::Layout::rgba_bytes}) {
         SCOPED_TRACE(layout == WindowPixels::Layout::xrgb_words ? "xrgb words" : "rgba bytes");
         Screen screen;
         const PaddedPicture picture = picture_in(layout);
+        WindowCycle cycle(screen, WindowSide{{}, {}, {}, {}, [&] { return picture.as(layout); }}, PERIOD);
         keep_window_contents(true);
         int shows = 0;
-        present_window(screen, [&] { ++shows; }, [&] { return picture.as(layout); });
-        present_window(screen, [&] { ++shows; }, [&] { return picture.as(layout); });
+        cycle.present([&] { ++shows; });
+        cycle.present([&] { ++shows; });
         keep_window_contents(false);
 
         EXPECT_EQ(shows, 2);
@@ -65,34 +158,31 @@ TEST(PresentWindow, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) 
     }
 }
 
-TEST(PresentWindow, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
+TEST(WindowCycle, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
     const struct {
         bool presenting, keeping;
     } switches[] = {{true, false}, {false, true}, {false, false}};
     for (const auto& set : switches) {
         SCOPED_TRACE(testing::Message() << "presenting " << set.presenting << ", keeping " << set.keeping);
         Screen screen;
-        screen.presents = 41;
-        const PaddedPicture picture = picture_in(WindowPixels::Layout::rgba_bytes);
+        RecordingSide recorder;
+        WindowCycle cycle(screen, recorder.side(), PERIOD);
         // A copy kept before, which only a kept present may replace.
         keep_window_contents(true);
-        present_window(screen, [] {}, [&] { return picture.as(WindowPixels::Layout::rgba_bytes); });
-        ASSERT_EQ(window_contents().presents, 42u);
+        cycle.present([] {});
+        ASSERT_EQ(window_contents().presents, 1u);
+        recorder.pictures_asked = 0;
 
         set_presenting(set.presenting);
         keep_window_contents(set.keeping);
-        int shows = 0, pictures_asked = 0;
-        present_window(screen, [&] { ++shows; }, [&] {
-            ++pictures_asked;
-            return picture.as(WindowPixels::Layout::rgba_bytes);
-        });
+        int shows = 0;
+        cycle.present([&] { ++shows; });
         set_presenting(true);
         keep_window_contents(false);
 
         EXPECT_EQ(shows, set.presenting ? 1 : 0);
-        EXPECT_EQ(pictures_asked, set.keeping ? 1 : 0) << "the picture is read only for a copy";
-        EXPECT_EQ(screen.presents, 43u) << "a present counts whether shown or not";
-        EXPECT_EQ(window_contents().presents, set.keeping ? 43u : 42u);
+        EXPECT_EQ(recorder.pictures_asked, set.keeping ? 1 : 0) << "the picture is read only for a copy";
+        EXPECT_EQ(window_contents().presents, set.keeping ? 2u : 1u) << "a present counts whether shown or not";
     }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/drawing/deferred_drawing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,14 +18,6 @@ constexpr int BAND_ROWS = 16;
 // A program that draws on a locked screen for ever must not record for ever: beyond this many
 // operations the recording runs, as it would at an unlock.
 constexpr std::size_t MAX_RECORDED = 256;
-
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool DEFERRED_BY_DEFAULT = false;
-#else
-constexpr bool DEFERRED_BY_DEFAULT = true;
-#endif
-
-std::atomic<bool> deferred{DEFERRED_BY_DEFAULT};
 
 struct Recorded {
     enum class Kind { put, text } kind;
@@ -87,13 +78,6 @@ bool add(Recorded operation, std::string_view bytes, const DrawArea& area) {
 }
 
 }  // namespace
-
-bool screen_drawing_deferred() { return deferred.load(std::memory_order_relaxed); }
-
-void set_screen_drawing_deferred(bool on) {
-    run_drawing_recorded_here();
-    deferred.store(on, std::memory_order_relaxed);
-}
 
 void record_put(const PutRows& put) {
     if (add({Recorded::Kind::put, put, {}, 0}, {}, put.area)) return;

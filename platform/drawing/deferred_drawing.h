@@ -22,17 +22,12 @@
 // Puts onto other images, and drawing on a screen the caller has not locked, run at once. The
 // browser build without threads keeps every drawing immediate by default: it has no helpers,
 // and its blend already waits on the page's memory more than on arithmetic.
-// Internal to the platform layer, but for the switch, which tests and benchmarks use to compare
-// both paths.
+// Internal to the platform layer; tests and benchmarks compare both paths through the switch of
+// test_hooks.h.
 
 #include <string_view>
 
 #include "platform/drawing/draw_rows.h"
-
-// Whether drawing on the locked screen is recorded; on by default but in the browser build
-// without threads. Turning it off runs what the calling thread has recorded.
-bool screen_drawing_deferred();
-void set_screen_drawing_deferred(bool on);
 
 // Records one operation onto the locked screen; under the screen lock only. The text's bytes
 // are copied. When memory for the record runs out, the recording so far and then this operation

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/drawing/deferred_drawing.h"
+#include "platform/test_hooks.h"
 #include "platform/drawing/pending_drawing.h"
 
 DrawTarget::DrawTarget(Image* target) {

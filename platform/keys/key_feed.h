@@ -1,8 +1,10 @@
 #pragma once
-// How the window thread feeds the key table and the typed-key queue. Internal to the platform
-// layer; every call is made with the screen lock held.
+// The key state: the held keys and the typed-key queue, which the window cycle feeds and the
+// keyboard's operations (keyboard.h) read. Internal to the platform layer; every call is made
+// with the screen lock held.
 
 #include <cstdint>
+#include <string>
 
 struct KeyInput {
     enum class Kind {
@@ -21,3 +23,12 @@ struct KeyInput {
 void keyboard_apply(const KeyInput& input);
 // Forgets every held and queued key, as when a screen opens.
 void keyboard_reset();
+
+// Whether a key that gives PC code `scancode` (1–127) is held.
+bool key_code_held(int scancode);
+// How many PC codes are held.
+int held_key_codes();
+// How many typed keys wait in the queue.
+int typed_key_count();
+// Takes the oldest typed key into `key`; false when none waits.
+bool take_typed_key(std::string& key);

@@ -1,95 +1,28 @@
 #include "platform/keyboard.h"
 
-#include <array>
-#include <cstdint>
-#include <deque>
 #include <string>
 
 #include "platform/keys/key_feed.h"
 #include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
 
-namespace {
-
-constexpr int KEY_IDS = 512;
-constexpr std::size_t QUEUE_LENGTH = 15;
-
-// Guarded by the screen lock. A PC code counts as held while any physical key that gives it
-// is down, which makes a grey cursor key and its keypad twin one key.
-struct Keyboard {
-    std::array<bool, KEY_IDS> key_held{};
-    std::array<int, KEY_IDS> key_code{};
-    std::array<int, 128> holders{};
-    std::deque<std::string> typed;
-};
-
-Keyboard keyboard;
-
-void release_all() {
-    keyboard.key_held.fill(false);
-    keyboard.holders.fill(0);
-}
-
-void queue_typed(std::string key) {
-    if (keyboard.typed.size() == QUEUE_LENGTH) keyboard.typed.pop_front();
-    keyboard.typed.push_back(std::move(key));
-}
-
-bool is_pc_code(int code) { return code > 0 && code < 128; }
-
-}  // namespace
-
-void keyboard_apply(const KeyInput& input) {
-    const bool known_key = input.key_id >= 0 && input.key_id < KEY_IDS;
-    switch (input.kind) {
-    case KeyInput::Kind::press:
-        if (known_key && is_pc_code(input.pc_scancode) && !keyboard.key_held[input.key_id]) {
-            keyboard.key_held[input.key_id] = true;
-            keyboard.key_code[input.key_id] = input.pc_scancode;
-            ++keyboard.holders[input.pc_scancode];
-        }
-        if (input.character >= 0 && input.character <= 255) {
-            queue_typed(std::string(1, static_cast<char>(input.character)));
-        } else if (is_pc_code(input.pc_scancode)) {
-            queue_typed(std::string{'\xFF', static_cast<char>(input.pc_scancode)});
-        }
-        break;
-    case KeyInput::Kind::release:
-        if (known_key && keyboard.key_held[input.key_id]) {
-            keyboard.key_held[input.key_id] = false;
-            --keyboard.holders[keyboard.key_code[input.key_id]];
-        }
-        break;
-    case KeyInput::Kind::release_all:
-        release_all();
-        break;
-    case KeyInput::Kind::close_button:
-        queue_typed(std::string{'\xFF', 'k'});
-        break;
-    }
-}
-
-void keyboard_reset() {
-    release_all();
-    keyboard.typed.clear();
-}
+// The key state is read under the screen lock, which the window cycle feeds it under.
 
 int key_down(int scancode) {
     if (scancode < 0 || scancode > 127) return 0;
     ScreenLockScope locked;
     if (!locked.screen_open()) return 0;
-    return keyboard.holders[static_cast<std::size_t>(scancode)] > 0 ? -1 : 0;
+    return key_code_held(scancode) ? -1 : 0;
 }
 
 Text read_key() {
     ScreenLockScope locked;
-    if (!locked.screen_open() || keyboard.typed.empty()) return Text();
-    Text key = Text::owning(std::move(keyboard.typed.front()));
-    keyboard.typed.pop_front();
-    return key;
+    std::string key;
+    if (!locked.screen_open() || !take_typed_key(key)) return Text();
+    return Text::owning(std::move(key));
 }
 
 int typed_keys_waiting() {
     ScreenLockScope locked;
-    return locked.screen_open() ? static_cast<int>(keyboard.typed.size()) : 0;
+    return locked.screen_open() ? typed_key_count() : 0;
 }

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "platform/drawing/deferred_drawing.h"
 #include "platform/keys/key_feed.h"
 #include "platform/screen/screen_record.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
-#include "platform/screen/window_cycle.h"
 
 namespace {
 
@@ -40,15 +40,13 @@ bool open_screen(int width, int height, int depth) {
         last_failure_reason = "only 32-bit screens are served";
         return false;
     }
-    auto screen = std::make_shared<Screen>();
-    screen->image.reset(allocate_image(width, height));
-    if (screen->image == nullptr) {
+    OwnedImage pixels(allocate_image(width, height));
+    if (pixels == nullptr) {
         last_failure_reason = "not enough memory for the screen";
         return false;
     }
-    for (int row = 0; row < height; ++row) std::fill_n(image_row(screen->image.get(), row), width, SCREEN_START_PIXEL);
-    screen->line_marked.assign(static_cast<std::size_t>(height), 1);
-    screen->any_line_marked = true;
+    for (int row = 0; row < height; ++row) std::fill_n(image_row(pixels.get(), row), width, SCREEN_START_PIXEL);
+    auto screen = std::make_shared<Screen>(std::move(pixels));
     keyboard_reset();
 
     const WindowStart start = start_window(*screen, window_title);
@@ -80,16 +78,11 @@ void close_screen() {
     // Whoever still waits on the screen (wait_for_window_cycles) keeps it alive past the close.
     const std::shared_ptr<Screen> screen = share_current_screen();
     if (screen == nullptr) return;
-    if (screen->lock.held_by_this_thread()) {
+    if (screen->held_by_this_thread()) {
         run_recorded_drawing();
-        screen->lock.unlock();
+        screen->unlock();
     }
-    // The stop is asked for under the lock, so the window side's last cycle, the one that sees
-    // it, also copies every line marked before.
-    screen->lock.lock();
-    screen->stop_requested = true;
-    screen->lock.unlock();
-    wake_window_side(*screen);
+    screen->request_stop();
     finish_window(*screen);
     set_current_screen(nullptr);
 }
@@ -98,7 +91,7 @@ void close_screen() {
 
 void lock_screen() {
     Screen* screen = current_screen();
-    if (screen == nullptr || screen->lock.held_by_this_thread()) return;
+    if (screen == nullptr || screen->held_by_this_thread()) return;
     take_screen_lock(*screen);
 }
 
@@ -107,14 +100,14 @@ void unlock_screen(int first_line, int last_line) {
     if (screen == nullptr) return;
     if (first_line == -1) first_line = 0;
     if (last_line == -1) last_line = static_cast<int>(screen->image->height) - 1;
-    const bool held = screen->lock.held_by_this_thread();
+    const bool held = screen->held_by_this_thread();
     if (held) {
         // The window side copies lines only under the lock, so it sees the recording done.
         run_recorded_drawing();
     } else {
         take_screen_lock(*screen);
     }
-    mark_screen_lines(*screen, first_line, last_line);
-    screen->lock.unlock();
+    screen->mark_lines(first_line, last_line);
+    screen->unlock();
     if (held) call_after_unlock_hook(*screen->image);
 }

@@ -5,21 +5,21 @@
 
 void take_screen_lock(Screen& screen) {
     serve_window_before_lock(screen);
-    screen.lock.lock();
+    screen.lock();
 }
 
 ScreenLockScope::ScreenLockScope() {
     Screen* screen = current_screen();
     if (screen == nullptr) return;
     open_ = true;
-    if (!screen->lock.held_by_this_thread()) {
+    if (!screen->held_by_this_thread()) {
         take_screen_lock(*screen);
         took_lock_ = true;
     }
 }
 
 ScreenLockScope::~ScreenLockScope() {
-    if (took_lock_) current_screen()->lock.unlock();
+    if (took_lock_) current_screen()->unlock();
 }
 
 Image* locked_screen_image() {
@@ -28,5 +28,5 @@ Image* locked_screen_image() {
 }
 
 void mark_locked_screen_lines(int first, int last) {
-    if (Screen* screen = current_screen(); screen != nullptr) mark_screen_lines(*screen, first, last);
+    if (Screen* screen = current_screen(); screen != nullptr) screen->mark_lines(first, last);
 }

@@ -1,37 +1,76 @@
 #pragma once
-// The open screen as the screen operations and the window side share it. Internal to the
+// The open screen as the screen operations and the window cycle share it. Internal to the
 // platform layer.
+//
+// The screen's lock, its line marks, the stop and the window side's cycle counts are the
+// Screen's own: the program's thread reaches them through the public operations below, the
+// shared window cycle (window_cycle.h) through its own, and no window side reaches them at all.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/screen/fair_lock.h"
 #include "platform/image.h"
 #include "platform/screen.h"
+#include "platform/screen/fair_lock.h"
 
-struct Screen {
-    FairLock lock;
+class Screen {
+public:
+    Screen() = default;
+    // A screen of `image`'s pixels, every line marked, so that the first cycle shows them all.
+    explicit Screen(OwnedImage pixels)
+        : image(std::move(pixels)),
+          line_marked_(image != nullptr ? image->height : 0, 1),
+          any_line_marked_(image != nullptr) {}
+
+    // The screen's pixels. A window side reads its rows only where the cycle hands it lines.
     OwnedImage image;
     ScreenInfo info;
 
-    // Guarded by `lock`.
-    std::vector<std::uint8_t> line_marked;
-    bool any_line_marked = false;
-    bool stop_requested = false;
+    // ---- The program's thread ---------------------------------------------------------
+    // Takes the lock in turn. The program's thread takes it through take_screen_lock, which
+    // first serves a window side that has no thread of its own.
+    void lock();
+    void unlock();
+    bool held_by_this_thread() const { return lock_.held_by_this_thread(); }
+    // Marks lines first..last changed, clipped to the screen. Under the lock only.
+    void mark_lines(int first, int last);
+    // Asks the window side to stop: under the lock, so that the cycle that sees it also copies
+    // every line marked before; then wakes the side from its wait between cycles.
+    void request_stop();
+
+    // ---- Anyone but the window side -----------------------------------------------------
+    // Waits until the window side has completed `cycles` more whole cycles; false when the side
+    // finished first. Not under the lock.
+    bool wait_for_cycles(int cycles);
+    // Takers of the lock, the holder included, whose turn has not ended.
+    std::uint64_t lock_queue_length() { return lock_.queue_length(); }
+    // The line marks, and then none. Under the lock only.
+    std::vector<std::uint8_t> take_line_marks();
+
+private:
+    friend class WindowCycle;
+
+    FairLock lock_;
+    // Guarded by lock_.
+    std::vector<std::uint8_t> line_marked_;
+    bool any_line_marked_ = false;
+    bool stop_requested_ = false;
 
     // Wakes the window side early for a stop, and lets waiters see whole cycles.
-    std::mutex cycle_mutex;
-    std::condition_variable cycle_changed;
-    std::uint64_t cycles_completed = 0;
-    bool wake_requested = false;
-    bool window_finished = false;
+    std::mutex cycle_mutex_;
+    std::condition_variable cycle_changed_;
+    std::uint64_t cycles_completed_ = 0;
+    bool wake_requested_ = false;
+    bool window_finished_ = false;
 
     // Presents since the screen opened; the window side's thread alone counts them.
-    std::uint64_t presents = 0;
+    std::uint64_t presents_ = 0;
 };
 
 // The open screen, null while none is open.
@@ -48,6 +87,3 @@ void set_window_title(std::string title);
 // The program's thread takes the screen lock through this, which first gives a window side
 // without a thread of its own its turn (window.h); screen_lock.cpp.
 void take_screen_lock(Screen& screen);
-
-// Marks lines first..last changed, clipped to the screen. Under the screen lock only.
-void mark_screen_lines(Screen& screen, int first, int last);

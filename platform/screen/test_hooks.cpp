@@ -1,10 +1,12 @@
 #include "platform/test_hooks.h"
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
 
-// The switches, the kept window contents and the waits for cycles belong to the window cycle
-// (window_cycle.cpp), the count of typed keys to the keyboard.
+#include "platform/screen/screen_record.h"
 
 namespace {
 
@@ -13,7 +15,48 @@ PlatformHooks hooks;
 // Lets every unlock skip the hooks' mutex while none is set, which is always in the program.
 std::atomic<bool> hooks_set{false};
 
+std::atomic<bool> presenting_on{true};
+std::atomic<bool> keeping_contents{false};
+std::mutex contents_mutex;
+WindowContents kept_contents;
+
+// The build says whether drawing is recorded by default (platform/CMakeLists.txt).
+std::atomic<bool> drawing_deferred{LIGHTDEMO_DRAWING_RECORDED != 0};
+
+std::atomic<bool> test_clock_set{false};
+std::mutex clock_mutex;
+std::function<double()> test_clock;
+
+std::atomic<unsigned> key_counts_asked{0};
+std::mutex key_counts_mutex;
+WindowKeyCounts key_counts;
+
+WindowContents copy_of(const WindowPixels& shown, std::uint64_t presents) {
+    WindowContents contents;
+    contents.width = shown.width;
+    contents.height = shown.height;
+    contents.presents = presents;
+    const auto width = static_cast<std::size_t>(shown.width);
+    contents.pixels.resize(width * static_cast<std::size_t>(shown.height));
+    for (int line = 0; line < shown.height; ++line) {
+        const auto* from = static_cast<const std::uint8_t*>(shown.rows) + static_cast<std::size_t>(line) * shown.pitch;
+        std::uint32_t* to = contents.pixels.data() + static_cast<std::size_t>(line) * width;
+        if (shown.layout == WindowPixels::Layout::xrgb_words) {
+            std::memcpy(to, from, width * 4);
+            for (std::size_t x = 0; x < width; ++x) to[x] &= 0x00FFFFFF;
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint8_t* bytes = from + 4 * x;
+                to[x] = static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+            }
+        }
+    }
+    return contents;
+}
+
 }  // namespace
+
+// ---- For tests and benchmarks ---------------------------------------------------------------
 
 void set_platform_hooks(PlatformHooks new_hooks) {
     std::lock_guard guard(hooks_mutex);
@@ -26,6 +69,48 @@ PlatformHooks platform_hooks() {
     return hooks;
 }
 
+bool wait_for_window_cycles(int cycles) {
+    // Held to the end, so that a close on another thread cannot free the screen under the wait.
+    const std::shared_ptr<Screen> screen = share_current_screen();
+    return screen != nullptr && screen->wait_for_cycles(cycles);
+}
+
+void keep_window_contents(bool on) { keeping_contents.store(on); }
+
+WindowContents window_contents() {
+    std::lock_guard guard(contents_mutex);
+    return kept_contents;
+}
+
+std::uint64_t screen_lock_takers() {
+    const std::shared_ptr<Screen> screen = share_current_screen();
+    return screen != nullptr ? screen->lock_queue_length() : 0;
+}
+
+std::vector<std::uint8_t> take_screen_line_marks() {
+    Screen* screen = current_screen();
+    return screen != nullptr ? screen->take_line_marks() : std::vector<std::uint8_t>{};
+}
+
+void set_presenting(bool on) { presenting_on.store(on); }
+
+void set_screen_drawing_deferred(bool on) { drawing_deferred.store(on); }
+
+void set_test_clock(std::function<double()> clock) {
+    std::lock_guard guard(clock_mutex);
+    test_clock_set.store(static_cast<bool>(clock));
+    test_clock = std::move(clock);
+}
+
+unsigned ask_window_key_counts() { return key_counts_asked.fetch_add(1) + 1; }
+
+WindowKeyCounts window_key_counts() {
+    std::lock_guard guard(key_counts_mutex);
+    return key_counts;
+}
+
+// ---- What the platform calls ----------------------------------------------------------------
+
 void call_after_open_hook() {
     if (const PlatformHooks active = platform_hooks(); active.after_open) active.after_open();
 }
@@ -33,4 +118,32 @@ void call_after_open_hook() {
 void call_after_unlock_hook(const Image& screen) {
     if (!hooks_set.load(std::memory_order_acquire)) return;
     if (const PlatformHooks active = platform_hooks(); active.after_unlock) active.after_unlock(screen);
+}
+
+bool presenting() { return presenting_on.load(std::memory_order_relaxed); }
+
+bool keeping_window_contents() { return keeping_contents.load(std::memory_order_relaxed); }
+
+void keep_presented_contents(const WindowPixels& shown, std::uint64_t presents) {
+    WindowContents contents = copy_of(shown, presents);
+    std::lock_guard guard(contents_mutex);
+    kept_contents = std::move(contents);
+}
+
+bool screen_drawing_deferred() { return drawing_deferred.load(std::memory_order_relaxed); }
+
+bool read_test_clock(double& seconds) {
+    if (!test_clock_set.load(std::memory_order_acquire)) return false;
+    std::lock_guard guard(clock_mutex);
+    if (!test_clock) return false;
+    seconds = test_clock();
+    return true;
+}
+
+unsigned window_key_counts_asked() { return key_counts_asked.load(); }
+
+void answer_window_key_counts(unsigned ask, int held, int waiting) {
+    std::lock_guard guard(key_counts_mutex);
+    if (ask <= key_counts.answered) return;
+    key_counts = WindowKeyCounts{ask, held, waiting};
 }

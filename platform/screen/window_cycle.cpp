@@ -1,78 +1,84 @@
 #include "platform/screen/window_cycle.h"
 
-#include <atomic>
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <utility>
 
-#include "platform/test_hooks.h"
+WindowCycle::WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period)
+    : screen_(screen), side_(std::move(side)), period_(period) {}
 
-namespace {
+bool WindowCycle::run() {
+    side_.serve();
+    // Read before the keys are taken, so that the answer counts every key pushed before the ask.
+    const unsigned key_count_ask = window_key_counts_asked();
 
-std::atomic<bool> presenting{true};
-std::atomic<bool> keeping_contents{false};
-std::mutex contents_mutex;
-WindowContents kept_contents;
+    const FairLock::Ticket ticket = screen_.lock_.join_queue();
+    while (!screen_.lock_.wait_turn(ticket, std::chrono::steady_clock::now() + period_)) side_.serve();
 
-WindowContents copy_of(const WindowPixels& shown, std::uint64_t presents) {
-    WindowContents contents;
-    contents.width = shown.width;
-    contents.height = shown.height;
-    contents.presents = presents;
-    const auto width = static_cast<std::size_t>(shown.width);
-    contents.pixels.resize(width * static_cast<std::size_t>(shown.height));
-    for (int line = 0; line < shown.height; ++line) {
-        const auto* from = static_cast<const std::uint8_t*>(shown.rows) + static_cast<std::size_t>(line) * shown.pitch;
-        std::uint32_t* to = contents.pixels.data() + static_cast<std::size_t>(line) * width;
-        if (shown.layout == WindowPixels::Layout::xrgb_words) {
-            std::memcpy(to, from, width * 4);
-            for (std::size_t x = 0; x < width; ++x) to[x] &= 0x00FFFFFF;
-        } else {
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::uint8_t* bytes = from + 4 * x;
-                to[x] = static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+    lines_copied_ = false;
+    if (screen_.any_line_marked_) {
+        const int lines = static_cast<int>(screen_.line_marked_.size());
+        int run_start = -1;
+        for (int line = 0; line <= lines; ++line) {
+            const bool marked = line < lines && screen_.line_marked_[static_cast<std::size_t>(line)] != 0;
+            if (marked && run_start < 0) {
+                run_start = line;
+            } else if (!marked && run_start >= 0) {
+                side_.copy_lines(run_start, line);
+                lines_copied_ = true;
+                run_start = -1;
             }
         }
+        std::fill(screen_.line_marked_.begin(), screen_.line_marked_.end(), std::uint8_t{0});
+        screen_.any_line_marked_ = false;
     }
-    return contents;
+    side_.take_keys(keys_);
+    for (const KeyInput& key : keys_) keyboard_apply(key);
+    keys_.clear();
+    if (key_count_ask != 0) answer_window_key_counts(key_count_ask, held_key_codes(), typed_key_count());
+    const bool keep_running = !screen_.stop_requested_;
+    screen_.lock_.unlock();
+
+    if (lines_copied_) present(side_.show);
+    {
+        // Notified with the mutex held: a waiter may see the count, return and let the screen go
+        // the moment the mutex is released.
+        std::lock_guard guard(screen_.cycle_mutex_);
+        ++screen_.cycles_completed_;
+        screen_.cycle_changed_.notify_all();
+    }
+    return keep_running;
 }
 
-}  // namespace
-
-void present_window(Screen& screen, const std::function<void()>& show, const std::function<WindowPixels()>& picture) {
-    if (presenting.load(std::memory_order_relaxed)) show();
-    ++screen.presents;
-    if (!keeping_contents.load(std::memory_order_relaxed)) return;
-    WindowContents contents = copy_of(picture(), screen.presents);
-    std::lock_guard guard(contents_mutex);
-    kept_contents = std::move(contents);
+void WindowCycle::serve_until_stopped() {
+    auto next_cycle = std::chrono::steady_clock::now();
+    for (;;) {
+        next_cycle += period_;
+        if (!run()) return;
+        wait_for_next_cycle(next_cycle);
+        // A window system that stalls must not make the thread race to catch up afterwards.
+        next_cycle = std::max(next_cycle, std::chrono::steady_clock::now() - period_);
+    }
 }
 
-// Each notify is made with the mutex held: a waiter (finish_window on the web) may see the
-// change, return and free the screen the moment the mutex is released.
-void note_window_cycle(Screen& screen) {
-    std::lock_guard guard(screen.cycle_mutex);
-    ++screen.cycles_completed;
-    screen.cycle_changed.notify_all();
+void WindowCycle::present(const std::function<void()>& show) {
+    if (presenting()) show();
+    ++screen_.presents_;
+    if (keeping_window_contents()) keep_presented_contents(side_.picture(), screen_.presents_);
 }
 
-void note_window_finished(Screen& screen) {
-    std::lock_guard guard(screen.cycle_mutex);
-    screen.window_finished = true;
-    screen.cycle_changed.notify_all();
+void WindowCycle::wait_for_next_cycle(std::chrono::steady_clock::time_point until) {
+    std::unique_lock guard(screen_.cycle_mutex_);
+    screen_.cycle_changed_.wait_until(guard, until, [&] { return screen_.wake_requested_; });
+    screen_.wake_requested_ = false;
 }
 
-void wait_for_next_cycle(Screen& screen, std::chrono::steady_clock::time_point until) {
-    std::unique_lock guard(screen.cycle_mutex);
-    screen.cycle_changed.wait_until(guard, until, [&] { return screen.wake_requested; });
-    screen.wake_requested = false;
-}
-
-void wake_window_side(Screen& screen) {
-    std::lock_guard guard(screen.cycle_mutex);
-    screen.wake_requested = true;
-    screen.cycle_changed.notify_all();
+void WindowCycle::note_finished(Screen& screen) {
+    std::lock_guard guard(screen.cycle_mutex_);
+    screen.window_finished_ = true;
+    screen.cycle_changed_.notify_all();
 }
 
 WindowStart WindowThread::start(Screen& screen, std::function<void(const Opened& opened)> side) {
@@ -80,7 +86,7 @@ WindowStart WindowThread::start(Screen& screen, std::function<void(const Opened&
     std::future<WindowStart> answer = started.get_future();
     thread_ = std::thread([&screen, side = std::move(side), started = std::move(started)]() mutable {
         side([&started](const WindowStart& start) { started.set_value(start); });
-        note_window_finished(screen);
+        WindowCycle::note_finished(screen);
     });
     const WindowStart start = answer.get();
     if (!start.opened) thread_.join();
@@ -88,49 +94,3 @@ WindowStart WindowThread::start(Screen& screen, std::function<void(const Opened&
 }
 
 void WindowThread::join() { thread_.join(); }
-
-bool run_locked_part_of_cycle(Screen& screen, std::chrono::steady_clock::duration period, const std::function<void()>& serve,
-                              const std::function<void()>& copy_marked_lines, std::vector<KeyInput>& inputs) {
-    const FairLock::Ticket ticket = screen.lock.join_queue();
-    while (!screen.lock.wait_turn(ticket, std::chrono::steady_clock::now() + period)) serve();
-    copy_marked_lines();
-    for (const KeyInput& input : inputs) keyboard_apply(input);
-    inputs.clear();
-    const bool keep_running = !screen.stop_requested;
-    screen.lock.unlock();
-    return keep_running;
-}
-
-void serve_window_cycles(Screen& screen, std::chrono::steady_clock::duration period, const std::function<bool()>& cycle) {
-    auto next_cycle = std::chrono::steady_clock::now();
-    for (;;) {
-        next_cycle += period;
-        const bool keep_running = cycle();
-        note_window_cycle(screen);
-        if (!keep_running) return;
-        wait_for_next_cycle(screen, next_cycle);
-        // A window system that stalls must not make the thread race to catch up afterwards.
-        next_cycle = std::max(next_cycle, std::chrono::steady_clock::now() - period);
-    }
-}
-
-// ---- The switches and the waits of test_hooks.h ------------------------------------------
-
-bool wait_for_window_cycles(int cycles) {
-    // Held to the end, so that a close on another thread cannot free the screen under the wait.
-    const std::shared_ptr<Screen> screen = share_current_screen();
-    if (screen == nullptr) return false;
-    std::unique_lock guard(screen->cycle_mutex);
-    const std::uint64_t target = screen->cycles_completed + static_cast<std::uint64_t>(std::max(cycles, 0));
-    screen->cycle_changed.wait(guard, [&] { return screen->cycles_completed >= target || screen->window_finished; });
-    return screen->cycles_completed >= target;
-}
-
-void keep_window_contents(bool on) { keeping_contents.store(on); }
-
-WindowContents window_contents() {
-    std::lock_guard guard(contents_mutex);
-    return kept_contents;
-}
-
-void set_presenting(bool on) { presenting.store(on); }

@@ -149,7 +149,13 @@ bool is_screen_format(Uint32 format) {
 class ServedWindow {
 public:
     ServedWindow(Screen& screen, OwnedWindow window, SDL_Surface* surface)
-        : screen_(screen), window_(std::move(window)), surface_(surface) {
+        : screen_(screen),
+          window_(std::move(window)),
+          surface_(surface),
+          cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
+                                    [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
+                                    [this] { return shown_pixels(); }},
+                 WINDOW_PERIOD) {
         if (!is_screen_format(surface_->format->format)) {
             // A window in another format gets the lines through a staging surface that SDL
             // converts from, outside the lock.
@@ -161,63 +167,51 @@ public:
         copy_width_ = std::min<int>(surface_->w, static_cast<int>(screen_.image->width));
         copy_height_ = std::min<int>(surface_->h, static_cast<int>(screen_.image->height));
     }
+    ServedWindow(const ServedWindow&) = delete;
+    ServedWindow& operator=(const ServedWindow&) = delete;
 
     bool usable() const { return is_screen_format(surface_->format->format) || staging_ != nullptr; }
     SDL_Window* window() const { return window_.get(); }
 
-    // One cycle: take in events, copy the marked lines under the lock, present outside it.
-    // Returns false once the screen is being closed.
-    bool cycle() {
-        rects_.clear();
-        serve_events();
-        const bool keep_running = run_locked_part_of_cycle(
-            screen_, WINDOW_PERIOD, [this] { serve_events(); }, [this] { copy_marked_lines(); }, inputs_);
-        present();
-        return keep_running;
-    }
+    void serve_until_stopped() { cycle_.serve_until_stopped(); }
 
 private:
     // Takes in the window's events and answers a lost picture at once. The window surface holds
     // every line copied so far, and lines are copied only under the lock, where the program's
     // frames are whole, so a repaint shows the last frame the program finished.
     void serve_events() {
-        gather_events(inputs_, repaint_);
-        if (repaint_) present();
+        bool repaint = false;
+        gather_events(inputs_, repaint);
+        if (repaint) cycle_.present([this] { SDL_UpdateWindowSurface(window_.get()); });
     }
 
-    void copy_marked_lines() {
+    void take_keys(std::vector<KeyInput>& keys) {
+        keys.insert(keys.end(), inputs_.begin(), inputs_.end());
+        inputs_.clear();
+    }
+
+    void copy_lines(int first, int end) {
+        if (first >= copy_height_) return;
+        end = std::min(end, copy_height_);
         SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
         const std::size_t row_bytes = static_cast<std::size_t>(copy_width_) * 4;
-        take_marked_lines(screen_, copy_height_, [&](int first, int end) {
-            for (int line = first; line < end; ++line) {
-                std::memcpy(static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(into->pitch),
-                            image_row(screen_.image.get(), line), row_bytes);
-            }
-            rects_.push_back(SDL_Rect{0, first, copy_width_, end - first});
-        });
+        for (int line = first; line < end; ++line) {
+            std::memcpy(static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(into->pitch),
+                        image_row(screen_.image.get(), line), row_bytes);
+        }
+        rects_.push_back(SDL_Rect{0, first, copy_width_, end - first});
     }
 
-    // Shows the lines copied in this cycle, or the whole window when it must be repainted.
-    void present() {
-        if (rects_.empty() && !repaint_) return;
+    // Shows the lines copied in this cycle.
+    void show_copied_lines() {
         if (staging_ != nullptr) {
             for (SDL_Rect rect : rects_) {
                 SDL_Rect target = rect;
                 SDL_BlitSurface(staging_.get(), &rect, surface_, &target);
             }
         }
-        present_window(
-            screen_,
-            [this] {
-                if (repaint_) {
-                    SDL_UpdateWindowSurface(window_.get());
-                } else {
-                    SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
-                }
-            },
-            [this] { return shown_pixels(); });
+        if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
         rects_.clear();
-        repaint_ = false;
     }
 
     // The window's surface as it is, or, in another format, converted back to the screen's.
@@ -242,7 +236,7 @@ private:
     std::vector<KeyInput> inputs_;  // taken in, waiting for the lock
     std::vector<SDL_Rect> rects_;   // copied in this cycle, not yet shown
     std::vector<std::uint32_t> converted_;  // the window's pixels for a copy, in another format
-    bool repaint_ = false;          // the whole window must be shown again
+    WindowCycle cycle_;
 };
 
 // Opens the window on SDL's started video; `served` holds it when the answer says opened.
@@ -290,7 +284,7 @@ void run_window_side(Screen& screen, const std::string& title, const WindowThrea
         start.failure = sdl_failure("no video");
     }
     opened(start);
-    if (served) serve_window_cycles(screen, WINDOW_PERIOD, [&] { return served->cycle(); });
+    if (served) served->serve_until_stopped();
     // The window closes here, before SDL's video stops.
 }
 

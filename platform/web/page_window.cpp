@@ -3,14 +3,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/keys/key_feed.h"
-#include "platform/keyboard.h"
 #include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
 #include "platform/screen/window_cycle.h"
@@ -40,16 +40,12 @@ struct PageWindow {
     std::vector<std::uint8_t> line_changed;
     std::vector<int> paint_runs;
 
-    // Held and waiting keys, counted by the cycle after a test asked, and at no other one.
-    std::atomic<unsigned> key_counts_asked{0};
-    std::atomic<unsigned> key_counts_answered{0};
-    std::atomic<int> keys_held{0};
-    std::atomic<int> keys_waiting{0};
+    std::optional<WindowCycle> cycle;
 };
 
-PageWindow page;
+PageWindow canvas_window;
 
-// The page's script (web/page/page.js) sizes its canvas; 0 when the page has none.
+// The page's script (web/page/canvas_window.js) sizes its canvas; 0 when the page has none.
 EM_JS(int, open_page_canvas, (int width, int height, const char* title), {
     if (!Module.lightdemoWindow) return 0;
     Module.lightdemoWindow.open(width, height, UTF8ToString(title));
@@ -66,95 +62,83 @@ constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
     return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
 }
 
-std::vector<KeyInput> take_inputs() {
-    std::vector<KeyInput> taken;
-    std::lock_guard guard(page.input_mutex);
-    taken.swap(page.inputs);
-    return taken;
+void take_keys(std::vector<KeyInput>& keys) {
+    std::lock_guard guard(canvas_window.input_mutex);
+    keys.insert(keys.end(), canvas_window.inputs.begin(), canvas_window.inputs.end());
+    canvas_window.inputs.clear();
+}
+
+// Keeps lines first..end − 1 of the screen as they are now. Under the screen lock.
+void take_lines(const Screen& screen, int first, int end) {
+    const auto width = static_cast<std::size_t>(canvas_window.width);
+    std::memcpy(canvas_window.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen.image.get(), first),
+                static_cast<std::size_t>(end - first) * width * 4);
+    canvas_window.taken_runs.push_back(first);
+    canvas_window.taken_runs.push_back(end);
 }
 
 // Turns the lines the cycle took into canvas bytes and marks them for the next paint: the
 // window's present. Outside the screen lock.
 void show_taken_lines() {
-    const auto width = static_cast<std::size_t>(page.width);
-    std::lock_guard guard(page.frame_mutex);
-    for (std::size_t r = 0; r < page.taken_runs.size(); r += 2) {
-        const auto first = static_cast<std::size_t>(page.taken_runs[r]);
-        const auto end = static_cast<std::size_t>(page.taken_runs[r + 1]);
-        const std::uint32_t* from = page.taken.data() + first * width;
-        std::uint32_t* to = page.rgba.data() + first * width;
+    const auto width = static_cast<std::size_t>(canvas_window.width);
+    std::lock_guard guard(canvas_window.frame_mutex);
+    for (std::size_t r = 0; r < canvas_window.taken_runs.size(); r += 2) {
+        const auto first = static_cast<std::size_t>(canvas_window.taken_runs[r]);
+        const auto end = static_cast<std::size_t>(canvas_window.taken_runs[r + 1]);
+        const std::uint32_t* from = canvas_window.taken.data() + first * width;
+        std::uint32_t* to = canvas_window.rgba.data() + first * width;
         for (std::size_t i = 0; i < (end - first) * width; ++i) to[i] = canvas_word(from[i]);
-        std::fill(page.line_changed.begin() + static_cast<std::ptrdiff_t>(first),
-                  page.line_changed.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{1});
+        std::fill(canvas_window.line_changed.begin() + static_cast<std::ptrdiff_t>(first),
+                  canvas_window.line_changed.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{1});
     }
+    canvas_window.taken_runs.clear();
 }
 
 // What the canvas shows once painted. The cycles alone write it, so they read it unlocked.
 WindowPixels shown_picture() {
-    return WindowPixels{WindowPixels::Layout::rgba_bytes, page.width, page.height, page.rgba.data(),
-                        static_cast<std::size_t>(page.width) * 4};
+    return WindowPixels{WindowPixels::Layout::rgba_bytes, canvas_window.width, canvas_window.height, canvas_window.rgba.data(),
+                        static_cast<std::size_t>(canvas_window.width) * 4};
 }
 
 }  // namespace
 
 bool open_page_window(Screen& screen, const std::string& title) {
-    page.width = static_cast<int>(screen.image->width);
-    page.height = static_cast<int>(screen.image->height);
-    const auto pixels = static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height);
-    page.taken.assign(pixels, 0);
-    page.taken_runs.clear();
+    canvas_window.width = static_cast<int>(screen.image->width);
+    canvas_window.height = static_cast<int>(screen.image->height);
+    const auto pixels = static_cast<std::size_t>(canvas_window.width) * static_cast<std::size_t>(canvas_window.height);
+    canvas_window.taken.assign(pixels, 0);
+    canvas_window.taken_runs.clear();
     {
-        std::lock_guard guard(page.frame_mutex);
-        page.rgba.assign(pixels, canvas_word(0));
-        page.line_changed.assign(static_cast<std::size_t>(page.height), 0);
+        std::lock_guard guard(canvas_window.frame_mutex);
+        canvas_window.rgba.assign(pixels, canvas_word(0));
+        canvas_window.line_changed.assign(static_cast<std::size_t>(canvas_window.height), 0);
     }
     {
-        std::lock_guard guard(page.input_mutex);
-        page.inputs.clear();
-        page.open = true;
+        std::lock_guard guard(canvas_window.input_mutex);
+        canvas_window.inputs.clear();
+        canvas_window.open = true;
     }
-    if (open_page_canvas(page.width, page.height, title.c_str()) != 0) return true;
-    close_page_window();
-    return false;
+    if (open_page_canvas(canvas_window.width, canvas_window.height, title.c_str()) == 0) {
+        close_page_window();
+        return false;
+    }
+    Screen* const served = &screen;
+    canvas_window.cycle.emplace(screen,
+                       WindowSide{[] {}, take_keys, [served](int first, int end) { take_lines(*served, first, end); },
+                                  show_taken_lines, shown_picture},
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double, std::milli>(PAGE_CYCLE_MS)));
+    return true;
 }
 
-bool run_page_cycle(Screen& screen) {
-    // Read before the keys are taken, so that the answer counts every key pushed before the ask.
-    const unsigned asked = page.key_counts_asked.load();
-    const std::vector<KeyInput> inputs = take_inputs();
-
-    screen.lock.lock();
-    page.taken_runs.clear();
-    const auto width = static_cast<std::size_t>(page.width);
-    take_marked_lines(screen, page.height, [&](int first, int end) {
-        std::memcpy(page.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen.image.get(), first),
-                    static_cast<std::size_t>(end - first) * width * 4);
-        page.taken_runs.push_back(first);
-        page.taken_runs.push_back(end);
-    });
-    for (const KeyInput& input : inputs) keyboard_apply(input);
-    const bool count_keys = asked != page.key_counts_answered.load();
-    if (count_keys) {
-        int held = 0;
-        for (int code = 1; code < 128; ++code) held += key_down(code) != 0 ? 1 : 0;
-        page.keys_held.store(held);
-        page.keys_waiting.store(typed_keys_waiting());
-    }
-    const bool stopping = screen.stop_requested;
-    screen.lock.unlock();
-
-    if (!page.taken_runs.empty()) present_window(screen, show_taken_lines, shown_picture);
-    if (count_keys) page.key_counts_answered.store(asked);
-    note_window_cycle(screen);
-    return stopping;
-}
+WindowCycle& page_cycle() { return *canvas_window.cycle; }
 
 void paint_page_now() { paint_page_canvas(); }
 
 void close_page_window() {
-    std::lock_guard guard(page.input_mutex);
-    page.open = false;
-    page.inputs.clear();
+    std::lock_guard guard(canvas_window.input_mutex);
+    canvas_window.open = false;
+    canvas_window.inputs.clear();
 }
 
 // ---- Called from the page's script on the browser's main thread ---------------------------
@@ -166,41 +150,40 @@ extern "C" {
 // KeyboardEvent.key names (0 for none), `modifiers` bits 1 Shift, 2 Ctrl, 4 Alt, 8 Meta.
 EMSCRIPTEN_KEEPALIVE void lightdemo_window_key(int kind, int usage, int code_point, int modifiers, int repeat) {
     const KeyInput input = web_key_input(kind, usage, code_point, modifiers, repeat != 0);
-    std::lock_guard guard(page.input_mutex);
-    if (!page.open) return;
-    page.inputs.push_back(input);
-    if (page.inputs.size() > INPUT_LIMIT) page.inputs.erase(page.inputs.begin(), page.inputs.end() - INPUT_LIMIT);
+    std::lock_guard guard(canvas_window.input_mutex);
+    if (!canvas_window.open) return;
+    canvas_window.inputs.push_back(input);
+    if (canvas_window.inputs.size() > INPUT_LIMIT) canvas_window.inputs.erase(canvas_window.inputs.begin(), canvas_window.inputs.end() - INPUT_LIMIT);
 }
 
 // Painting: lightdemo_window_paint_begin holds the frame until lightdemo_window_paint_end and
 // returns how many runs of changed lines to paint (their bounds at lightdemo_window_paint_runs(),
 // the pixels at lightdemo_window_pixels()); the page copies them out in between.
 EMSCRIPTEN_KEEPALIVE int lightdemo_window_paint_begin() {
-    page.frame_mutex.lock();
-    page.paint_runs.clear();
+    canvas_window.frame_mutex.lock();
+    canvas_window.paint_runs.clear();
     int start = -1;
-    for (int line = 0; line <= page.height; ++line) {
-        const bool changed = line < page.height && page.line_changed[static_cast<std::size_t>(line)] != 0;
+    for (int line = 0; line <= canvas_window.height; ++line) {
+        const bool changed = line < canvas_window.height && canvas_window.line_changed[static_cast<std::size_t>(line)] != 0;
         if (changed && start < 0) start = line;
         if (!changed && start >= 0) {
-            page.paint_runs.push_back(start);
-            page.paint_runs.push_back(line);
+            canvas_window.paint_runs.push_back(start);
+            canvas_window.paint_runs.push_back(line);
             start = -1;
         }
     }
-    std::fill(page.line_changed.begin(), page.line_changed.end(), std::uint8_t{0});
-    return static_cast<int>(page.paint_runs.size() / 2);
+    std::fill(canvas_window.line_changed.begin(), canvas_window.line_changed.end(), std::uint8_t{0});
+    return static_cast<int>(canvas_window.paint_runs.size() / 2);
 }
-EMSCRIPTEN_KEEPALIVE const int* lightdemo_window_paint_runs() { return page.paint_runs.data(); }
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* lightdemo_window_pixels() { return page.rgba.data(); }
-EMSCRIPTEN_KEEPALIVE void lightdemo_window_paint_end() { page.frame_mutex.unlock(); }
+EMSCRIPTEN_KEEPALIVE const int* lightdemo_window_paint_runs() { return canvas_window.paint_runs.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* lightdemo_window_pixels() { return canvas_window.rgba.data(); }
+EMSCRIPTEN_KEEPALIVE void lightdemo_window_paint_end() { canvas_window.frame_mutex.unlock(); }
 
-// For the page's tests: asks the next cycle to count the held and the waiting keys, and returns
-// the number of the ask; once lightdemo_window_key_counts_answered() has reached it,
-// lightdemo_window_keys_held() and lightdemo_window_keys_waiting() give what that cycle saw.
-EMSCRIPTEN_KEEPALIVE unsigned lightdemo_window_ask_key_counts() { return page.key_counts_asked.fetch_add(1) + 1; }
-EMSCRIPTEN_KEEPALIVE unsigned lightdemo_window_key_counts_answered() { return page.key_counts_answered.load(); }
-EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_held() { return page.keys_held.load(); }
-EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_waiting() { return page.keys_waiting.load(); }
+// For the page's tests, which run on the browser's main thread and cannot take the screen lock:
+// the key counts of test_hooks.h.
+EMSCRIPTEN_KEEPALIVE unsigned lightdemo_window_ask_key_counts() { return ask_window_key_counts(); }
+EMSCRIPTEN_KEEPALIVE unsigned lightdemo_window_key_counts_answered() { return window_key_counts().answered; }
+EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_held() { return window_key_counts().held; }
+EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_waiting() { return window_key_counts().waiting; }
 
 }  // extern "C"

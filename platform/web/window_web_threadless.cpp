@@ -49,14 +49,14 @@ void serve_window_before_lock(Screen& screen) {
     if (now < next_cycle_ms) return;
     next_cycle_ms = now + PAGE_CYCLE_MS;
     let_the_page_run();
-    run_page_cycle(screen);
+    page_cycle().run();
 }
 
 void finish_window(Screen& screen) {
     // The stop is requested; the last cycle takes the last lines, and they are painted now.
     served = nullptr;
-    run_page_cycle(screen);
+    page_cycle().run();
     close_page_window();
     paint_page_now();
-    note_window_finished(screen);
+    WindowCycle::note_finished(screen);
 }

@@ -68,7 +68,11 @@ public:
         : screen_(screen),
           width_(static_cast<int>(screen.image->width)),
           height_(static_cast<int>(screen.image->height)),
-          frame_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
+          frame_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0),
+          cycle_(screen, WindowSide{[this] { serve_messages(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
+                                    [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
+                                    [this] { return shown_pixels(); }},
+                 WINDOW_PERIOD) {}
     ~ServedWindow() {
         if (window_ != nullptr) DestroyWindow(window_);
         if (registered_) UnregisterClassW(WINDOW_CLASS, GetModuleHandleW(nullptr));
@@ -119,17 +123,7 @@ public:
         return start;
     }
 
-    // One cycle: take in messages, copy the marked lines under the lock, present outside it.
-    // Returns false once the screen is being closed.
-    bool cycle() {
-        serve_messages();
-        const bool keep_running = run_locked_part_of_cycle(
-            screen_, WINDOW_PERIOD, [this] { serve_messages(); }, [this] { copy_marked_lines(); }, inputs_);
-        // The presses it joined characters to have gone to the keyboard.
-        awaiting_character_ = NO_PRESS;
-        present();
-        return keep_running;
-    }
+    void serve_until_stopped() { cycle_.serve_until_stopped(); }
 
 private:
     static constexpr std::size_t NO_PRESS = static_cast<std::size_t>(-1);
@@ -225,14 +219,19 @@ private:
         }
     }
 
-    void copy_marked_lines() {
+    void take_keys(std::vector<KeyInput>& keys) {
+        keys.insert(keys.end(), inputs_.begin(), inputs_.end());
+        inputs_.clear();
+        // The presses it joined characters to have gone to the keyboard.
+        awaiting_character_ = NO_PRESS;
+    }
+
+    void copy_lines(int first, int end) {
         const auto width = static_cast<std::size_t>(width_);
-        take_marked_lines(screen_, height_, [&](int first, int end) {
-            for (int line = first; line < end; ++line) {
-                std::memcpy(frame_.data() + static_cast<std::size_t>(line) * width, image_row(screen_.image.get(), line), width * 4);
-            }
-            runs_.emplace_back(first, end);
-        });
+        for (int line = first; line < end; ++line) {
+            std::memcpy(frame_.data() + static_cast<std::size_t>(line) * width, image_row(screen_.image.get(), line), width * 4);
+        }
+        runs_.emplace_back(first, end);
     }
 
     // Lines first..end − 1 of the frame onto the window.
@@ -252,18 +251,12 @@ private:
     }
 
     // Shows the lines copied in this cycle.
-    void present() {
-        if (runs_.empty()) return;
-        present_window(
-            screen_,
-            [this] {
-                if (HDC dc = GetDC(window_); dc != nullptr) {
-                    for (const auto& [first, end] : runs_) show_lines(dc, first, end);
-                    ReleaseDC(window_, dc);
-                    GdiFlush();
-                }
-            },
-            [this] { return shown_pixels(); });
+    void show_copied_lines() {
+        if (HDC dc = GetDC(window_); dc != nullptr) {
+            for (const auto& [first, end] : runs_) show_lines(dc, first, end);
+            ReleaseDC(window_, dc);
+            GdiFlush();
+        }
         runs_.clear();
     }
 
@@ -275,13 +268,10 @@ private:
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(window_, &paint);
         if (dc != nullptr) {
-            present_window(
-                screen_,
-                [&] {
-                    show_lines(dc, std::clamp<int>(paint.rcPaint.top, 0, height_), std::clamp<int>(paint.rcPaint.bottom, 0, height_));
-                    GdiFlush();
-                },
-                [this] { return shown_pixels(); });
+            cycle_.present([&] {
+                show_lines(dc, std::clamp<int>(paint.rcPaint.top, 0, height_), std::clamp<int>(paint.rcPaint.bottom, 0, height_));
+                GdiFlush();
+            });
         }
         EndPaint(window_, &paint);
     }
@@ -300,6 +290,7 @@ private:
     std::size_t awaiting_character_ = NO_PRESS;  // the press in inputs_ whose WM_CHAR may follow
     unsigned awaiting_key_ = 0;                  // its key bits
     std::vector<std::pair<int, int>> runs_;  // lines copied in this cycle, not yet shown
+    WindowCycle cycle_;
 };
 
 void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
@@ -309,7 +300,7 @@ void run_window_side(Screen& screen, const std::string& title, const WindowThrea
     if (!start.opened) return;
     // Sleep's default granularity is 15.6 ms; the cycle needs 10.
     timeBeginPeriod(1);
-    serve_window_cycles(screen, WINDOW_PERIOD, [&] { return served.cycle(); });
+    served.serve_until_stopped();
     timeEndPeriod(1);
     // The window is destroyed here, on the thread that made it.
 }

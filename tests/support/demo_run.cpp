@@ -37,7 +37,7 @@ int DemoRun::run() {
     hooks.end_process = [](int code) { throw DemoEnded{code}; };
     set_platform_hooks(hooks);
     keep_window_contents(record_frames);
-    set_frame_rate_clock(clock);
+    set_test_clock(clock);
 
     int exit_code = -1;
     std::thread demo([&] {
@@ -50,7 +50,7 @@ int DemoRun::run() {
         }
     });
     demo.join();
-    set_frame_rate_clock({});
+    set_test_clock({});
     set_platform_hooks({});
     return exit_code;
 }

@@ -1,0 +1,89 @@
+#include "platform/keys/key_feed.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int KEY_IDS = 512;
+constexpr std::size_t QUEUE_LENGTH = 15;
+
+// Guarded by the screen lock. A PC code counts as held while any physical key that gives it is
+// down, which makes a grey cursor key and its keypad twin one key.
+struct Keyboard {
+    std::array<bool, KEY_IDS> key_held{};
+    std::array<int, KEY_IDS> key_code{};
+    std::array<int, 128> holders{};
+    std::deque<std::string> typed;
+};
+
+Keyboard keyboard;
+
+void release_all() {
+    keyboard.key_held.fill(false);
+    keyboard.holders.fill(0);
+}
+
+void queue_typed(std::string key) {
+    if (keyboard.typed.size() == QUEUE_LENGTH) keyboard.typed.pop_front();
+    keyboard.typed.push_back(std::move(key));
+}
+
+bool is_pc_code(int code) { return code > 0 && code < 128; }
+
+}  // namespace
+
+void keyboard_apply(const KeyInput& input) {
+    const bool known_key = input.key_id >= 0 && input.key_id < KEY_IDS;
+    switch (input.kind) {
+    case KeyInput::Kind::press:
+        if (known_key && is_pc_code(input.pc_scancode) && !keyboard.key_held[input.key_id]) {
+            keyboard.key_held[input.key_id] = true;
+            keyboard.key_code[input.key_id] = input.pc_scancode;
+            ++keyboard.holders[input.pc_scancode];
+        }
+        if (input.character >= 0 && input.character <= 255) {
+            queue_typed(std::string(1, static_cast<char>(input.character)));
+        } else if (is_pc_code(input.pc_scancode)) {
+            queue_typed(std::string{'\xFF', static_cast<char>(input.pc_scancode)});
+        }
+        break;
+    case KeyInput::Kind::release:
+        if (known_key && keyboard.key_held[input.key_id]) {
+            keyboard.key_held[input.key_id] = false;
+            --keyboard.holders[keyboard.key_code[input.key_id]];
+        }
+        break;
+    case KeyInput::Kind::release_all:
+        release_all();
+        break;
+    case KeyInput::Kind::close_button:
+        queue_typed(std::string{'\xFF', 'k'});
+        break;
+    }
+}
+
+void keyboard_reset() {
+    release_all();
+    keyboard.typed.clear();
+}
+
+bool key_code_held(int scancode) { return is_pc_code(scancode) && keyboard.holders[static_cast<std::size_t>(scancode)] > 0; }
+
+int held_key_codes() {
+    int held = 0;
+    for (const int holders : keyboard.holders) held += holders > 0 ? 1 : 0;
+    return held;
+}
+
+int typed_key_count() { return static_cast<int>(keyboard.typed.size()); }
+
+bool take_typed_key(std::string& key) {
+    if (keyboard.typed.empty()) return false;
+    key = std::move(keyboard.typed.front());
+    keyboard.typed.pop_front();
+    return true;
+}
