@@ -3,8 +3,9 @@
 
 Reads the symbols each object file defines and needs (nm), links every need to the file that
 defines it, and prints each strongly connected group of files with the calls that bind it.
-Exits 1 when there is one. Usage, on a built tree:
-    tools/call-cycles.py build/debug/platform build/debug/demo/CMakeFiles/demo_core.dir
+Exits 1 when there is one. Reads the objects of any build of the project, native, Windows or
+WebAssembly. Usage, on a built tree:
+    tools/call-cycles.py build/debug/platform build/debug/demo
 """
 import collections
 import glob
@@ -14,12 +15,15 @@ import sys
 
 
 def symbols(obj, *flags):
-    out = subprocess.run(['nm', '-C', *flags, obj], capture_output=True, text=True, check=True).stdout
+    # WebAssembly objects need LLVM's nm; GNU nm reads ELF and the Windows build's COFF.
+    with open(obj, 'rb') as f:
+        wasm = f.read(4) == b'\0asm'
+    out = subprocess.run(['llvm-nm' if wasm else 'nm', '-C', *flags, obj], capture_output=True, text=True, check=True).stdout
     return [line.split(None, 2) for line in out.splitlines()]
 
 
 def main(folders):
-    objects = sorted({o for folder in folders for o in glob.glob(folder + '/**/*.o', recursive=True)})
+    objects = sorted({o for folder in folders for o in glob.glob(folder + '/**/*.o', recursive=True) + glob.glob(folder + '/**/*.obj', recursive=True)})
     definers = collections.defaultdict(set)
     for obj in objects:
         for fields in symbols(obj, '--defined-only', '-g'):

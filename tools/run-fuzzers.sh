@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Replays the fuzzers' regression files, then runs each fuzzer for a bounded time from the
-# generated seeds. Usage: run-fuzzers.sh BUILD_DIR SECONDS
+# generated seeds. Usage: run-fuzzers.sh BUILD_DIR [SECONDS] (default LIGHTDEMO_FUZZ_SECONDS, or
+# 60). The fuzz build's test (ctest --preset fuzz) runs it under the sanitizer options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
-seconds=$2
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+seconds=${2:-${LIGHTDEMO_FUZZ_SECONDS:-60}}
 
 corpus="$build/corpus"
 rm -rf "$corpus"

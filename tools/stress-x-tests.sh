@@ -6,8 +6,8 @@
 #
 #   tools/stress-x-tests.sh ROUNDS PARALLEL [BUILD_DIR]
 #
-# Without BUILD_DIR it builds and uses build/debug, configured as tools/run-tests.sh does, with
-# the Windows build (build/windows) whose demo its Wine test runs.
+# Without BUILD_DIR it builds and uses the debug preset's build/debug, as tools/run-tests.sh
+# does, with the Windows build (build/windows) whose demo its Wine test runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,11 +24,11 @@ if [[ $# -eq 3 ]]; then
 else
     bash tools/setup.sh
     bash tools/setup.sh windows
-    cmake --preset windows -DLIGHTDEMO_WERROR=ON >/dev/null
-    cmake --build --preset windows -j"$(nproc)" --target lightdemo background >/dev/null
-    cmake -S . -B build/debug -DLIGHTDEMO_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
-        -DLIGHTDEMO_WINDOWS_BUILD_DIR="$PWD/build/windows" >/dev/null
-    cmake --build build/debug -j"$(nproc)" >/dev/null
+    export LIGHTDEMO_WERROR=ON LIGHTDEMO_WINDOWS_BUILD_DIR="$PWD/build/windows"
+    cmake --preset windows >/dev/null
+    cmake --build build/windows -j"$(nproc)" --target lightdemo background >/dev/null
+    cmake --preset debug >/dev/null
+    cmake --build --preset debug -j"$(nproc)" >/dev/null
     build=$PWD/build/debug
 fi
 

@@ -94,11 +94,10 @@ X11Session::X11Session(int depth) {
     XSetErrorHandler(ignore_x_error);
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
-    // Xvfb picks a free display and writes its number to the descriptor given, here fd 3. Its
-    // chatter, and its hold on the test's output, stay out of the test run.
-    const std::string screen = "1024x768x" + std::to_string(depth);
+    // The project's Xvfb (tools/xvfb.sh, which becomes it) picks a free display and writes its
+    // number to fd 3. Its chatter, and its hold on the test's output, stay out of the test run.
     ChildSetup server;
-    server.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    server.argv = {"bash", LIGHTDEMO_SOURCE_DIR "/tools/xvfb.sh", "serve", std::to_string(depth)};
     server.environment = environment_without({});
     server.out = ChildOutput::discard;
     server.err = ChildOutput::discard;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The one way this project starts an X server of its own: Xvfb on a free display that it picks
+# itself, a screen of 1024 × 768, no TCP listener, kept until its last client leaves.
+#
+#   tools/xvfb.sh serve DEPTH       becomes that Xvfb, DEPTH bits per pixel, and writes the display
+#                                   number to descriptor 3 (tests/support/x11_session.cpp)
+#   tools/xvfb.sh run COMMAND...    runs COMMAND with DISPLAY on such an Xvfb of 24 bits, which
+#                                   ends with it (the Windows build's tests under Wine)
+set -euo pipefail
+[[ $# -ge 2 ]] || { echo "usage: $0 serve DEPTH | run COMMAND..." >&2; exit 2; }
+mode=$1
+shift
+xvfb_arguments() { echo -displayfd "$1" -screen 0 "1024x768x$2" -nolisten tcp -noreset; }
+
+case "$mode" in
+serve)
+    # shellcheck disable=SC2046
+    exec Xvfb $(xvfb_arguments 3 "$1")
+    ;;
+run)
+    numbers=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
+    exec 9>"$numbers"
+    # shellcheck disable=SC2046
+    Xvfb $(xvfb_arguments 9 24) >/dev/null 2>&1 &
+    server=$!
+    exec 9>&-
+    trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$numbers"' EXIT
+    # The display number is written once the server listens.
+    for _ in $(seq 100); do
+        [[ -s "$numbers" ]] && break
+        kill -0 "$server" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    [[ -s "$numbers" ]] || { echo "Xvfb gave no display" >&2; exit 1; }
+    export DISPLAY=":$(head -n 1 "$numbers")"
+    status=0
+    "$@" || status=$?
+    exit "$status"
+    ;;
+*)
+    echo "usage: $0 serve DEPTH | run COMMAND..." >&2
+    exit 2
+    ;;
+esac
