@@ -30,7 +30,7 @@
 #include "platform/drawing/blend.h"
 #include "platform/drawing/deferred_drawing.h"
 #include "platform/image.h"
-#include "platform/drawing/row_bands.h"
+#include "platform/drawing/band_pool.h"
 #include "platform/screen.h"
 
 namespace {
@@ -297,7 +297,7 @@ bool set_up(benchmark::State& state, Light& light, RebuildSetting setting) {
 }
 
 // One rebuild after another of the same light; every one writes every pixel of the picture,
-// whatever it held. A null kernel means rebuild_plain.
+// whatever it held. A null kernel means rebuild_per_pixel.
 void rebuild_at(benchmark::State& state, RebuildSetting setting, const RebuildKernel* kernel) {
     Light light;
     if (!set_up(state, light, setting)) return;
@@ -305,7 +305,7 @@ void rebuild_at(benchmark::State& state, RebuildSetting setting, const RebuildKe
         if (kernel != nullptr) {
             rebuild_with(light, *kernel);
         } else {
-            rebuild_plain(light);
+            rebuild_per_pixel(light);
         }
         benchmark::DoNotOptimize(light.image);
         benchmark::ClobberMemory();
@@ -463,7 +463,7 @@ void register_rebuild_benchmarks() {
                                      rebuild_in_turn_with_memset, setting)
             ->UseManualTime()
             ->Unit(UNIT);
-        benchmark::RegisterBenchmark((std::string("rebuild_plain/") + setting.label).c_str(), rebuild_at, setting,
+        benchmark::RegisterBenchmark((std::string("rebuild_per_pixel/") + setting.label).c_str(), rebuild_at, setting,
                                      nullptr)
             ->Unit(UNIT);
         for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
@@ -513,9 +513,9 @@ std::vector<Figure> rebuild_figures(const Medians& median) {
                            median(std::string("rebuild/") + setting.label), median("memset_picture"), std::nullopt});
     }
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
-        figures.push_back({std::string("rebuild / rebuild_plain at ") + setting.label,
+        figures.push_back({std::string("rebuild / rebuild_per_pixel at ") + setting.label,
                            median(std::string("rebuild/") + setting.label),
-                           median(std::string("rebuild_plain/") + setting.label), 0.03});
+                           median(std::string("rebuild_per_pixel/") + setting.label), 0.03});
     }
     return figures;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo/light_rule.h"
-#include "platform/parallel_rows.h"
+#include "platform/row_bands.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
     Image* image = light.image.get();
     // The picture is made LIGHT_SIDE square and never replaced; the buffer below relies on it.
     if (image->width != static_cast<std::uint32_t>(LIGHT_SIDE) || image->height != static_cast<std::uint32_t>(LIGHT_SIDE)) {
-        rebuild_plain(light);
+        rebuild_per_pixel(light);
         return;
     }
     constexpr std::int32_t width = LIGHT_SIDE;
@@ -304,12 +304,12 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         // A block's rows read only rows of the same block, and its transposes only the part of
         // earlier blocks' rows right of their own block, which the first pass writes: so the
         // blocks are shared out, the transposes after every block's rows.
-        run_rows_in_parallel(blocks, 1, compute_blocks, &quadrant);
-        run_rows_in_parallel(blocks, 1, transpose_blocks, &quadrant);
+        run_in_row_bands(blocks, 1, compute_blocks, &quadrant);
+        run_in_row_bands(blocks, 1, transpose_blocks, &quadrant);
     } else {
         // Each row is mended from any row above: one block after another.
         compute_blocks(&quadrant, 0, blocks);
     }
     Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour};
-    run_rows_in_parallel(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
+    run_in_row_bands(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
 }

@@ -14,7 +14,7 @@
 //
 // A kernel's distance is √s × falloff in single or double precision with its error bounded; a
 // pixel whose distance lies so near a rounding boundary that the error could cross it is
-// recomputed with light_alpha, the exact rule. Every pixel therefore equals rebuild_plain's.
+// recomputed with light_alpha, the exact rule. Every pixel therefore equals rebuild_per_pixel's.
 
 #include <cstdint>
 #include <span>

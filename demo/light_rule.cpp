@@ -11,7 +11,7 @@
 // changes it; this one never does.
 std::int64_t nearest(long double value) { return llrintl(value); }
 
-std::int64_t light_distance(double falloff, std::int64_t squared_distance) {
+std::int64_t light_distance(std::int64_t squared_distance, double falloff) {
 #if LDBL_MANT_DIG == 64
     return nearest(sqrtl(static_cast<long double>(squared_distance)) * static_cast<long double>(falloff));
 #else
@@ -21,12 +21,12 @@ std::int64_t light_distance(double falloff, std::int64_t squared_distance) {
 }
 
 std::uint32_t light_alpha(std::uint32_t intensity, double falloff, std::int64_t squared_distance) {
-    const std::int64_t distance = light_distance(falloff, squared_distance);
+    const std::int64_t distance = light_distance(squared_distance, falloff);
     if (distance < 0 || static_cast<std::uint64_t>(distance) > intensity) return 0;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(intensity - static_cast<std::uint64_t>(distance), 255));
 }
 
-void rebuild_plain(Light& light) {
+void rebuild_per_pixel(Light& light) {
     if (light.is_ready != FLAG_ON) return;
     const auto width = static_cast<int>(light.image->width);
     const auto height = static_cast<int>(light.image->height);

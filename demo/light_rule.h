@@ -11,10 +11,10 @@ struct Light;
 std::int64_t nearest(long double value);
 // nearest(√s × falloff) with s = squared_distance, in extended precision (64-bit significand)
 // on every target, whatever its long double is.
-std::int64_t light_distance(double falloff, std::int64_t squared_distance);
+std::int64_t light_distance(std::int64_t squared_distance, double falloff);
 // The alpha of a pixel at squared distance `squared_distance` from the centre, computed in
 // extended precision one pixel at a time: what every faster rebuild must reproduce exactly.
 std::uint32_t light_alpha(std::uint32_t intensity, double falloff, std::int64_t squared_distance);
 // Rebuilds the picture of a ready Light one pixel at a time with light_alpha; the measure of
 // correctness.
-void rebuild_plain(Light& light);
+void rebuild_per_pixel(Light& light);

@@ -59,4 +59,9 @@ const std::uint32_t* image_row(const Image* image, int row);
 // Drawing on the screen marks the lines it covers and takes the screen lock when not locked.
 // Returns false when nothing could be drawn for a bad argument: no target, no screen, a source
 // that is not an image, or a mode outside BlitMode.
+// A put onto the screen that the caller has locked may be carried out as late as the unlock, and
+// reads its source then: until the unlock, the source must not be written through a row pointer
+// taken before the put, nor changed or destroyed by another thread. Every platform call on the
+// drawing thread sees the put done first. Debug builds check the rule at the unlock and stop the
+// program with a message when it was broken.
 bool put_image(Image* target, double x, double y, const Image* source, BlitMode mode);

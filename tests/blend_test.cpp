@@ -9,18 +9,18 @@
 
 namespace {
 
-// d + ⌊(s − d) × a / 256⌋ in floating point, which is exact at these magnitudes.
+// The blend as the contract states it, d + ⌊(s − d) × a / 256⌋ per colour channel, in floating
+// point, which is exact at these magnitudes. It is written apart from the kernels on purpose, in
+// another form than any of them computes, so that it checks them.
 int floored_step_blend(int s, int d, int a) { return d + static_cast<int>(std::floor((s - d) * a / 256.0)); }
 
-// The 16-bit form the kernels compute; checked against the floored form for every byte triple.
-std::uint32_t weighted_blend(std::uint32_t s, std::uint32_t d, std::uint32_t a) { return (d * (256 - a) + s * a) >> 8; }
-
-// The test's own formula, written apart from blend.cpp's plain kernel on purpose: it checks it.
+// The target's alpha stays.
 std::uint32_t expected_pixel(std::uint32_t d, std::uint32_t s) {
-    const std::uint32_t a = s >> 24;
+    const int a = static_cast<int>(s >> 24);
     std::uint32_t result = d & 0xFF000000;
     for (int shift = 0; shift <= 16; shift += 8) {
-        result |= weighted_blend((s >> shift) & 0xFF, (d >> shift) & 0xFF, a) << shift;
+        const int channel = floored_step_blend(static_cast<int>((s >> shift) & 0xFF), static_cast<int>((d >> shift) & 0xFF), a);
+        result |= static_cast<std::uint32_t>(channel) << shift;
     }
     return result;
 }
@@ -30,35 +30,36 @@ std::uint32_t next_random(std::uint32_t& state) {
     return state ^ (state >> 15);
 }
 
-TEST(BlendFormula, SixteenBitFormEqualsFlooredStepForEveryByteTriple) {
-    for (int s = 0; s < 256; ++s) {
-        for (int d = 0; d < 256; ++d) {
-            for (int a = 0; a < 256; ++a) {
-                const int weighted = d * (256 - a) + s * a;
-                if (weighted >= 65536 || (weighted >> 8) != floored_step_blend(s, d, a)) {
-                    FAIL() << "s=" << s << " d=" << d << " a=" << a << " weighted=" << weighted;
-                }
+// The contract's own cases, with their results worked out by hand, through the blend that the
+// program uses and through every kernel this processor runs, each over a row long enough for
+// every kernel's vector steps and its tail.
+TEST(BlendRow, GivesTheResultsTheContractNames) {
+    const struct {
+        const char* what;
+        std::uint32_t target, source, result;
+    } cases[] = {
+        {"alpha 0 keeps the target", 0xFF102030, 0x00C0D0E0, 0xFF102030},
+        {"alpha 255 takes 0 to 254", 0x12000000, 0xFFFFFFFF, 0x12FEFEFE},
+        {"alpha 255 takes 255 to 0", 0x34FFFFFF, 0xFF000000, 0x34000000},
+        {"alpha 128 up: 0 + 127.5 floored", 0x00000000, 0x80FFFFFF, 0x007F7F7F},
+        {"alpha 128 down: 255 − 127.5 floored", 0x00FFFFFF, 0x80000000, 0x007F7F7F},
+        {"alpha 64, each channel its own step, the target's alpha kept", 0xAB102030, 0x40F0E0D0, 0xAB485058},
+        {"alpha 100 down: 200 − 74.2 floored to 125", 0x00C8C8C8, 0x640A0A0A, 0x007D7D7D},
+        {"source equal to target: unchanged", 0x55336699, 0xC7336699, 0x55336699},
+    };
+    constexpr std::size_t ROW = 67;
+    std::vector<BlendKernel> kernels(runnable_blend_kernels().begin(), runnable_blend_kernels().end());
+    kernels.push_back({"blend_row", blend_row});
+    for (const BlendKernel& kernel : kernels) {
+        for (const auto& each : cases) {
+            std::vector<std::uint32_t> target(ROW, each.target);
+            const std::vector<std::uint32_t> source(ROW, each.source);
+            kernel.blend_row(target.data(), source.data(), ROW);
+            for (std::size_t i = 0; i < ROW; ++i) {
+                ASSERT_EQ(target[i], each.result) << kernel.name << ", " << each.what << ", pixel " << i;
             }
         }
     }
-}
-
-TEST(BlendDispatch, BlendRowUsesTheLastRunnableKernel) {
-    const auto kernels = runnable_blend_kernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_STREQ(chosen_blend_kernel().name, kernels.back().name);
-
-    std::vector<std::uint32_t> src(37);
-    std::vector<std::uint32_t> dst(37);
-    std::uint32_t state = 5;
-    for (std::size_t i = 0; i < src.size(); ++i) {
-        src[i] = next_random(state);
-        dst[i] = next_random(state);
-    }
-    std::vector<std::uint32_t> expected(dst.size());
-    for (std::size_t i = 0; i < dst.size(); ++i) expected[i] = expected_pixel(dst[i], src[i]);
-    blend_row(dst.data(), src.data(), dst.size());
-    EXPECT_EQ(dst, expected);
 }
 
 class BlendKernelTest : public testing::TestWithParam<BlendKernel> {};

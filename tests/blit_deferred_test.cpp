@@ -3,13 +3,11 @@
 // same start, and must leave the same pixels, line marks and results.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -19,8 +17,7 @@
 #include "platform/drawing/deferred_drawing.h"
 #include "platform/font.h"
 #include "platform/image.h"
-#include "platform/parallel_rows.h"
-#include "platform/drawing/row_bands.h"
+#include "platform/row_bands.h"
 #include "platform/screen.h"
 #include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
@@ -287,12 +284,13 @@ TEST_F(DeferredDrawingTest, RecordedDrawingReachesTheWindowAtTheUnlockAndAtClose
     ASSERT_EQ(contents.pixels.size(), std::size_t{SCREEN_WIDTH} * SCREEN_HEIGHT);
     EXPECT_TRUE(std::all_of(contents.pixels.begin(), contents.pixels.end(), [](std::uint32_t p) { return p == 0x0000FFu; }));
 
-    // Closed while still locked: the recording runs before the last copy to the window.
-    lock_screen();
+    // Closed while still locked, the source still alive and nothing else touching pixels: the
+    // close itself runs the recording, before the last copy to the window.
     for (int row = 0; row < SCREEN_HEIGHT; ++row) std::fill_n(image_row(white.get(), row), SCREEN_WIDTH, 0xFF00FF00u);
+    lock_screen();
     ASSERT_TRUE(put_image(nullptr, 0, 0, white.get(), BlitMode::copy));
-    white.reset();
     close_screen();
+    white.reset();
     contents = window_contents();
     ASSERT_EQ(contents.pixels.size(), std::size_t{SCREEN_WIDTH} * SCREEN_HEIGHT);
     EXPECT_TRUE(std::all_of(contents.pixels.begin(), contents.pixels.end(), [](std::uint32_t p) { return p == 0x00FF00u; }));
@@ -300,41 +298,10 @@ TEST_F(DeferredDrawingTest, RecordedDrawingReachesTheWindowAtTheUnlockAndAtClose
     ASSERT_TRUE(open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) << screen_failure_reason();
 }
 
-// Work that borrows the drawing threads: every row once, in bands of the size asked for, on
-// however many threads take part.
-TEST(ParallelRows, EveryRowOnceInBandsOfTheSizeAsked) {
-    const struct {
-        int rows;
-        int band_rows;
-    } cases[] = {{0, 16}, {-5, 16}, {1, 16}, {37, 5}, {600, 16}, {1024, 16}, {1023, 0}, {2048, 3}};
-    for (const auto& each : cases) {
-        const int rows = std::max(each.rows, 0);
-        struct Context {
-            std::vector<std::atomic<int>> visits;
-            int band_rows;
-            std::atomic<bool> bad_band{false};
-        } context{std::vector<std::atomic<int>>(static_cast<std::size_t>(rows) + 1), std::max(each.band_rows, 1)};
-        run_rows_in_parallel(
-            each.rows, each.band_rows,
-            [](void* opaque, int first, int end) {
-                auto& c = *static_cast<Context*>(opaque);
-                if (first % c.band_rows != 0 || end <= first || end - first > c.band_rows) c.bad_band = true;
-                for (int row = first; row < end; ++row) c.visits[static_cast<std::size_t>(row)].fetch_add(1);
-            },
-            &context);
-        EXPECT_FALSE(context.bad_band) << each.rows << " rows in bands of " << each.band_rows;
-        for (int row = 0; row <= rows; ++row) {
-            ASSERT_EQ(context.visits[static_cast<std::size_t>(row)].load(), row < rows ? 1 : 0)
-                << "row " << row << " of " << each.rows << " in bands of " << each.band_rows;
-        }
-    }
-    EXPECT_GE(parallel_row_threads(), 1);
-}
-
 // The helpers reach pixels without running the drawing recorded on the caller's thread, so the
 // work must find it run already. The rows are read through a pointer taken before the put, which
 // runs nothing itself.
-TEST_F(DeferredDrawingTest, ParallelRowsSeeTheDrawingRecordedBeforeThem) {
+TEST_F(DeferredDrawingTest, RowBandsSeeTheDrawingRecordedBeforeThem) {
     OwnedImage blue(allocate_image(SCREEN_WIDTH, SCREEN_HEIGHT));
     for (int row = 0; row < SCREEN_HEIGHT; ++row) std::fill_n(image_row(blue.get(), row), SCREEN_WIDTH, 0xFF0000FFu);
     lock_screen();
@@ -346,7 +313,7 @@ TEST_F(DeferredDrawingTest, ParallelRowsSeeTheDrawingRecordedBeforeThem) {
         std::size_t words_per_row;
         std::vector<std::uint32_t> seen;
     } context{first_row, screen->pitch / 4, std::vector<std::uint32_t>(SCREEN_HEIGHT)};
-    run_rows_in_parallel(
+    run_in_row_bands(
         SCREEN_HEIGHT, 8,
         [](void* opaque, int first, int end) {
             auto& c = *static_cast<Context*>(opaque);
@@ -359,30 +326,37 @@ TEST_F(DeferredDrawingTest, ParallelRowsSeeTheDrawingRecordedBeforeThem) {
     for (int row = 0; row < SCREEN_HEIGHT; ++row) ASSERT_EQ(context.seen[static_cast<std::size_t>(row)], 0xFF0000FFu) << "row " << row;
 }
 
-// The helpers are counted once a process, from the cores it may use: each case runs in a fresh
-// process of this program, confined to that many cores before anything counts them.
-TEST(RowBandThreads, FollowTheCoresTheProcessMayUse) {
+// A put onto the locked screen reads its source at the unlock, so writing the source before
+// then through a row pointer taken before the put breaks the rule that image.h states.
+TEST_F(DeferredDrawingTest, ASourceWrittenBeforeTheUnlockStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "debug builds check the rule";
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> cores;
-    for (int core = 0; core < CPU_SETSIZE; ++core) {
-        if (CPU_ISSET(core, &allowed)) cores.push_back(core);
-    }
-    for (const int count : {1, 2, 4, 8}) {
-        if (static_cast<std::size_t>(count) > cores.size()) break;
-        EXPECT_EXIT(
-            {
-                cpu_set_t confined;
-                CPU_ZERO(&confined);
-                for (int i = 0; i < count; ++i) CPU_SET(cores[static_cast<std::size_t>(i)], &confined);
-                if (sched_setaffinity(0, sizeof confined, &confined) != 0) std::_Exit(2);
-                std::_Exit(row_band_threads() == std::min(count, MAX_BAND_THREADS) ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << count << " cores";
-    }
+    EXPECT_DEATH(
+        {
+            OwnedImage source(allocate_image(8, 8));
+            std::uint32_t* first_row = image_row(source.get(), 0);
+            lock_screen();
+            put_image(nullptr, 0, 0, source.get(), BlitMode::copy);
+            first_row[3] = 0x12345678;
+            unlock_screen(-1, -1);
+        },
+        "the source of a put onto the locked screen changed before the screen was unlocked");
+#endif
+}
+
+// Writing a source after the unlock, or before the put, is as the rule allows.
+TEST_F(DeferredDrawingTest, ASourceWrittenOutsideTheRecordingIsFine) {
+    OwnedImage source(allocate_image(8, 8));
+    std::uint32_t* first_row = image_row(source.get(), 0);
+    first_row[3] = 0xFF123456;
+    lock_screen();
+    ASSERT_TRUE(put_image(nullptr, 0, 0, source.get(), BlitMode::copy));
+    unlock_screen(-1, -1);
+    first_row[3] = 0xFF654321;
+    ScreenLockScope locked;
+    EXPECT_EQ(image_row(locked_screen_image(), 0)[3], 0xFF123456u);
 }
 
 }  // namespace

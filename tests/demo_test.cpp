@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "demo/controls.h"
 #include "demo/overlay.h"
@@ -238,6 +241,26 @@ TEST_F(DemoStateTest, FrameRateShowsTheCountOfEachCompletedSecond) {
     set_test_clock({});
 }
 
+// The count's second reading starts the next interval: the time between the two belongs to none.
+TEST_F(DemoStateTest, AnIntervalBeginsAtTheFreshReadingAfterItsCount) {
+    const std::vector<double> readings = {10.0, 11.0, 11.6, 12.4, 12.7, 12.9};
+    std::size_t taken = 0;
+    set_test_clock([&] { return readings.at(taken++); });
+    DemoState& state = *state_;
+    start_frame_rate(state);
+    count_frame(state);  // 11.0 completes the interval; 11.6 begins the next
+    EXPECT_EQ(state.shown_fps, 1);
+    EXPECT_EQ(state.fps_start, 11.6);
+    EXPECT_EQ(taken, 3u);
+    count_frame(state);  // 12.4 is 0.8 s into it
+    EXPECT_EQ(state.frame_count, 1);
+    EXPECT_EQ(taken, 4u);
+    count_frame(state);  // 12.7 completes it with two passes
+    EXPECT_EQ(state.shown_fps, 2);
+    EXPECT_EQ(state.fps_start, 12.9);
+    set_test_clock({});
+}
+
 TEST(Demo, OpposingAndHomeKeysTogether) {
     DemoRun demo;
     ModelFrames model;
@@ -259,13 +282,15 @@ TEST(Demo, OpposingAndHomeKeysTogether) {
 // whether any pass completed while the key was held.
 class Presser {
 public:
-    void press(Key key, const DemoRun& demo) {
+    // `during_wait` runs once the demo waits, before the release.
+    void press(Key key, const DemoRun& demo, std::function<void()> during_wait = {}) {
         hold(key);
         const int passes_at_press = demo.passes;
-        worker_ = std::thread([this, key, &demo, passes_at_press] {
+        worker_ = std::thread([this, key, &demo, passes_at_press, during_wait = std::move(during_wait)] {
             for (int cycle = 0; cycle < 1000 && typed_keys_waiting() > 0; ++cycle) wait_for_window_cycles(1);
             wait_for_window_cycles(5);
             stuck_while_held_ = demo.passes == passes_at_press;
+            if (during_wait) during_wait();
             release(key);
         });
     }
@@ -330,6 +355,31 @@ TEST(Demo, FrameRateCountsTheCompletingPassAndShowsOnTheNext) {
     };
     EXPECT_EQ(demo.run(), 0);
     EXPECT_EQ(demo.passes, 3);
+}
+
+// The clock goes on while the demo waits for Space to be released: the interval that holds the
+// wait completes on the first pass after the release, with the passes of the whole stretched
+// interval, and the next pass shows them.
+TEST(Demo, AWaitForSpaceStretchesTheIntervalItFallsIn) {
+    DemoRun demo;
+    ModelFrames model;
+    Presser presser;
+    std::atomic<double> now{1000.0};
+    demo.clock = [&] { return now.load(); };
+    demo.after_pass = [&](int pass, const Image& frame) {
+        if (pass == 4) {
+            EXPECT_TRUE(presser.finish()) << "no pass completes while Space is held";
+        }
+        UserLightSettings user;
+        user.on = pass < 4;
+        EXPECT_EQ(model.differing(frame, user, pass <= 4 ? 0 : 4, true), 0) << "pass " << pass;
+        // Each pass takes a tenth of a second, and the wait five seconds.
+        now.store(now.load() + 0.1);
+        if (pass == 3) presser.press(SPACE, demo, [&] { now.store(now.load() + 5.0); });
+        if (pass == 5) hold(ESCAPE);
+    };
+    EXPECT_EQ(demo.run(), 0);
+    EXPECT_EQ(demo.passes, 5);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(LightTest, DestroyedLightDoesNothing) {
     EXPECT_EQ(light.is_on, 0);
     draw(light);
     rebuild(light);
-    rebuild_plain(light);
+    rebuild_per_pixel(light);
     EXPECT_EQ(image_row(target, 32)[32], MASK_COLOUR) << "draw puts nothing";
 
     destroy(light);
@@ -294,7 +294,7 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
             light->falloff = setting.falloff;
             light->colour = setting.colour;
         }
-        rebuild_plain(plain);
+        rebuild_per_pixel(plain);
         for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
             // A picture the last rebuild did not write: rebuild must write every pixel.
             for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
@@ -309,7 +309,7 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
         light->falloff = 1.0;
         light->colour = 0x00FF00;
     }
-    rebuild_plain(plain);
+    rebuild_per_pixel(plain);
     for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
     rebuild(fast);
     EXPECT_EQ(rows_differing(fast, plain), 0) << "rows differing: rebuild uses a kernel of the list";

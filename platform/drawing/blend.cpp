@@ -57,7 +57,7 @@ struct KernelTable {
 const KernelTable& kernel_table() {
     static const KernelTable table = [] {
         KernelTable found;
-        found.kernels[found.count++] = {"plain", blend_row_plain};
+        found.kernels[found.count++] = {"portable", blend_row_portable};
 #if defined(__SSE2__)
         found.kernels[found.count++] = {"sse2", blend_row_sse2};
 #endif
@@ -79,7 +79,7 @@ const KernelTable& kernel_table() {
 
 }  // namespace
 
-void blend_row_plain(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+void blend_row_portable(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) dst[i] = blend_pixel(dst[i], src[i]);
 }
 

@@ -15,7 +15,7 @@
 using BlendRowFunction = void (*)(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 
 struct BlendKernel {
-    const char* name;  // "plain", "sse2", "avx2", "avx512" or "wasm_simd"
+    const char* name;  // "portable", "sse2", "avx2", "avx512" or "wasm_simd"
     BlendRowFunction blend_row;
 };
 
@@ -25,12 +25,12 @@ void blend_row(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 // The kernel blend_row uses.
 const BlendKernel& chosen_blend_kernel();
 
-// Every kernel this processor can run, slowest first: the plain per-channel reference, then the
+// Every kernel this processor can run, slowest first: the portable per-channel reference, then the
 // vector ones. The last one is the one chosen.
 std::span<const BlendKernel> runnable_blend_kernels();
 
 // The kernels themselves; call the vector ones only when runnable_blend_kernels lists them.
-void blend_row_plain(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
+void blend_row_portable(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 void blend_row_avx2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);
 void blend_row_avx512(std::uint32_t* dst, const std::uint32_t* src, std::size_t count);

@@ -42,5 +42,5 @@ void blend_row_wasm_simd(std::uint32_t* dst, const std::uint32_t* src, std::size
         wasm_v128_store(dst + i, blend4(s, wasm_v128_load(dst + i)));
         i += 4;
     }
-    blend_row_plain(dst + i, src + i, count - i);
+    blend_row_portable(dst + i, src + i, count - i);
 }

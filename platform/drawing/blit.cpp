@@ -8,7 +8,7 @@
 #include "platform/drawing/draw_target.h"
 #include "platform/image.h"
 #include "platform/drawing/pending_drawing.h"
-#include "platform/drawing/row_bands.h"
+#include "platform/drawing/band_pool.h"
 
 namespace {
 
@@ -86,12 +86,12 @@ bool put_image(Image* target, double x, double y, const Image* source, BlitMode 
     };
     if (image == source) {
         // The screen put onto itself reads its own pixels, so what was recorded before comes first.
-        run_drawing_recorded_here();
+        run_pending_drawing();
         put_onto_itself(put);
     } else if (draw.records()) {
         record_put(put);
     } else {
-        run_in_row_bands(area->rows(), area->columns(), put_band, &put);
+        run_put_in_bands(area->rows(), area->columns(), put_band, &put);
     }
     draw.mark_lines(static_cast<int>(area->first_row), static_cast<int>(area->end_row - 1));
     return true;

@@ -1,12 +1,15 @@
 #include "platform/drawing/deferred_drawing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/drawing/pending_drawing.h"
-#include "platform/drawing/row_bands.h"
+#include "platform/drawing/band_pool.h"
 
 namespace {
 
@@ -24,7 +27,39 @@ struct Recorded {
     PutRows put;
     TextRows text;              // its bytes are set just before the recording runs
     std::size_t text_offset;    // where its bytes start in Recording::text_bytes
+    std::uint64_t source_digest = 0;  // debug builds: the put's source pixels when recorded
 };
+
+// A recorded put reads its source when the recording runs (put_image's rule in image.h). Debug
+// builds keep a digest of the pixels a put reads and compare it when the put runs, so that a
+// program that breaks the rule stops with a message instead of showing a frame it never drew.
+// The rows are read here without image_row, which would run the recording itself.
+#ifdef NDEBUG
+constexpr bool CHECK_SOURCES = false;
+#else
+constexpr bool CHECK_SOURCES = true;
+#endif
+
+std::uint64_t digest_of_source(const PutRows& put) {
+    const DrawArea& area = put.area;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(put.source) + sizeof(Image);
+    std::uint64_t digest = 0xCBF29CE484222325u;  // 64-bit FNV-1a
+    for (std::int64_t row = area.first_row; row < area.end_row; ++row) {
+        const auto* words = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(row - area.top) * put.source->pitch);
+        for (std::int64_t column = area.first_column; column < area.end_column; ++column) {
+            digest = (digest ^ words[column - area.left]) * 0x100000001B3u;
+        }
+    }
+    return digest;
+}
+
+void check_source_unchanged(const Recorded& operation) {
+    if (!CHECK_SOURCES || operation.kind != Recorded::Kind::put || digest_of_source(operation.put) == operation.source_digest) return;
+    std::fprintf(stderr,
+                 "put_image: the source of a put onto the locked screen changed before the screen was unlocked; "
+                 "the put reads its source at the unlock (image.h)\n");
+    std::abort();
+}
 
 // Only the thread that holds the screen lock records, so one recording serves every thread; the
 // screen lock guards it.
@@ -80,7 +115,7 @@ bool add(Recorded operation, std::string_view bytes, const DrawArea& area) {
 }  // namespace
 
 void record_put(const PutRows& put) {
-    if (add({Recorded::Kind::put, put, {}, 0}, {}, put.area)) return;
+    if (add({Recorded::Kind::put, put, {}, 0, CHECK_SOURCES ? digest_of_source(put) : 0}, {}, put.area)) return;
     run_recorded_drawing();
     put_rows(put, put.area.first_row, put.area.end_row);
 }
@@ -97,6 +132,7 @@ void run_recorded_drawing() {
     if (recording.operations.empty()) return;
     // The bytes no longer move, so the texts can point into them.
     for (Recorded& operation : recording.operations) {
+        check_source_unchanged(operation);
         if (operation.kind == Recorded::Kind::text) {
             operation.text.bytes = std::string_view(recording.text_bytes).substr(operation.text_offset, operation.text.bytes.size());
         }

@@ -19,7 +19,7 @@ DrawTarget::DrawTarget(Image* target) {
             screen_lock_.reset();
         }
     }
-    if (!records_) run_drawing_recorded_here();
+    if (!records_) run_pending_drawing();
 }
 
 std::optional<DrawArea> DrawTarget::clip(double x, double y, std::int64_t width, std::int64_t height) const {

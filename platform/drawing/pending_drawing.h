@@ -10,6 +10,6 @@ inline constinit thread_local DrawingRunner pending_drawing_runner = nullptr;
 
 // Runs what the calling thread has recorded, if anything: the first step of every operation
 // that reads, writes or frees pixels, so that it sees them as the program's order left them.
-inline void run_drawing_recorded_here() {
+inline void run_pending_drawing() {
     if (const DrawingRunner run = pending_drawing_runner; run != nullptr) run();
 }

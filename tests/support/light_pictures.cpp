@@ -53,7 +53,7 @@ std::vector<LightPictureSetting> light_picture_settings() {
 
 std::string near_half_distance_line() {
     Fnv1a digest;
-    visit_near_half_distances([&](std::int64_t s, double falloff) { digest.add(static_cast<std::uint64_t>(light_distance(falloff, s))); });
+    visit_near_half_distances([&](std::int64_t s, double falloff) { digest.add(static_cast<std::uint64_t>(light_distance(s, falloff))); });
     char line[64];
     std::snprintf(line, sizeof line, "near-halves %016" PRIx64, digest.value());
     return line;
@@ -70,7 +70,7 @@ std::vector<std::string> light_picture_lines(bool fast) {
         if (fast) {
             rebuild(light);
         } else {
-            rebuild_plain(light);
+            rebuild_per_pixel(light);
         }
         Fnv1a digest;
         for (int row = 0; row < static_cast<int>(light.image->height); ++row) {

@@ -46,5 +46,5 @@ void visit_near_half_distances(Visit visit) {
 std::string near_half_distance_line();
 
 // One line per setting: intensity, falloff (%a), colour, and the FNV-1a digest of the picture
-// that rebuild_plain (fast false) or rebuild (fast true) draws.
+// that rebuild_per_pixel (fast false) or rebuild (fast true) draws.
 std::vector<std::string> light_picture_lines(bool fast);

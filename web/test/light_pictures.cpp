@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < kept.size(); ++i) {
             if (i < lines.size() && lines[i] == kept[i]) continue;
             ++differing;
-            std::fprintf(stderr, "%s rebuild: expected %s, got %s\n", fast ? "fast" : "plain", kept[i].c_str(),
+            std::fprintf(stderr, "%s rebuild: expected %s, got %s\n", fast ? "fast" : "per-pixel", kept[i].c_str(),
                          i < lines.size() ? lines[i].c_str() : "nothing");
         }
     }

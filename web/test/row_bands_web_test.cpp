@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drawing/row_bands.h"
+#include "platform/drawing/band_pool.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
-// Work on rows shared out over the drawing threads, for code outside the platform layer.
+// Work on rows shared out in bands over the drawing thread and the blit helpers.
 //
-// The platform keeps a few helper threads for drawing (their number follows the cores the
-// process may run on). Work whose rows are independent of one another, such as writing a
+// The platform keeps a few blit helpers, threads that share large drawing jobs (their number
+// follows the cores the process may run on). Work whose rows are independent of one another, such as writing a
 // picture row by row, can borrow them: the rows are cut into bands, and the caller and the
 // helpers take bands until none is left. When the helpers are busy with other work, or the
 // process runs on one core, every band runs on the caller's thread, in order. Drawing the
@@ -16,8 +16,8 @@ using RowWork = void (*)(void* context, int first_row, int end_row);
 // band_rows below 1 counts as 1) that together cover rows 0 to rows − 1 once each, in no
 // particular order and on any of the threads; returns when every band is done. Nothing when rows
 // is 0 or less. The bands must not depend on one another, and work must not itself call
-// run_rows_in_parallel (such a call runs on its caller alone).
-void run_rows_in_parallel(int rows, int band_rows, RowWork work, void* context);
+// run_in_row_bands (such a call runs on its caller alone).
+void run_in_row_bands(int rows, int band_rows, RowWork work, void* context);
 
-// How many threads share the bands of run_rows_in_parallel at most, the caller included.
-int parallel_row_threads();
+// How many threads share the bands of run_in_row_bands at most, the caller included.
+int row_band_threads();

@@ -1,6 +1,6 @@
 #pragma once
-// Work on bands of rows shared between the caller and the blit helper threads. Internal to the
-// platform layer.
+// The band pool behind row_bands.h: bands of rows shared between the caller and the blit
+// helpers. Internal to the platform layer.
 //
 // A blend of a light's picture over the screen costs more arithmetic than one core does in the
 // time the memory needs to move its bytes, so large jobs share their rows out. The helpers start
@@ -11,24 +11,21 @@
 
 #include <cstddef>
 
-#include "platform/parallel_rows.h"
+#include "platform/row_bands.h"
 
 // Jobs of fewer pixels than this run on the caller's thread: waking a helper costs more.
 inline constexpr std::size_t BANDED_JOB_PIXELS = 64 * 1024;
 // Beyond this many threads a frame is bound by the memory's speed, and more only add wake-ups.
 inline constexpr int MAX_BAND_THREADS = 6;
 
-using RowBandWork = RowWork;
-
 // Calls work(context, first, end) for bands that together cover rows 0 to rows − 1 once each,
 // in no particular order and on any of the threads; returns when every band is done. The bands
 // must not depend on one another. One put's rows: the caller and at most one helper share them
-// (row_bands.cpp says why).
-void run_in_row_bands(int rows, std::size_t pixels_per_row, RowBandWork work, void* context);
+// (band_pool.cpp says why).
+void run_put_in_bands(int rows, std::size_t pixels_per_row, RowWork work, void* context);
 
 // The same in bands of band_rows rows (the last one may be shorter), spread over the caller and
-// every helper: for work that reads rows recently written by none of them.
-void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context);
-
-// The number of threads that share a job of run_in_bands_of, the caller included.
-int row_band_threads();
+// every helper (row_band_threads in all): for work that reads rows recently written by none of
+// them. Unlike run_in_row_bands it leaves the caller's recorded drawing alone, which is what the
+// recorded drawing itself runs through.
+void run_in_bands_of(int rows, int band_rows, RowWork work, void* context);

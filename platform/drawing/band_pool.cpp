@@ -1,4 +1,4 @@
-#include "platform/drawing/row_bands.h"
+#include "platform/drawing/band_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +36,7 @@ public:
 
     // Bands of band_rows rows each, or with band_rows 0 `bands` bands of about equal size. Only
     // helpers numbered below `helpers` take part.
-    void run(int rows, int band_rows, int bands, int helpers, RowBandWork work, void* context) {
+    void run(int rows, int band_rows, int bands, int helpers, RowWork work, void* context) {
         work_ = work;
         context_ = context;
         rows_ = rows;
@@ -98,7 +98,7 @@ private:
         }
     }
 
-    RowBandWork work_ = nullptr;
+    RowWork work_ = nullptr;
     void* context_ = nullptr;
     int rows_ = 0;
     int band_rows_ = 0;
@@ -127,7 +127,7 @@ int row_band_threads() {
     return threads;
 }
 
-void run_in_row_bands(int rows, std::size_t pixels_per_row, RowBandWork work, void* context) {
+void run_put_in_bands(int rows, std::size_t pixels_per_row, RowWork work, void* context) {
     if (rows <= 0) return;
     const int threads = std::min(row_band_threads(), 1 + SINGLE_PUT_HELPERS);
     if (threads == 1 || static_cast<std::size_t>(rows) * pixels_per_row < BANDED_JOB_PIXELS || rows < threads) {
@@ -143,7 +143,7 @@ void run_in_row_bands(int rows, std::size_t pixels_per_row, RowBandWork work, vo
     give_pool_back();
 }
 
-void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context) {
+void run_in_bands_of(int rows, int band_rows, RowWork work, void* context) {
     if (rows <= 0) return;
     band_rows = std::max(band_rows, (rows + MAX_BANDS - 1) / MAX_BANDS);
     const int bands = (rows + band_rows - 1) / band_rows;
@@ -157,11 +157,10 @@ void run_in_bands_of(int rows, int band_rows, RowBandWork work, void* context) {
     give_pool_back();
 }
 
-void run_rows_in_parallel(int rows, int band_rows, RowWork work, void* context) {
+void run_in_row_bands(int rows, int band_rows, RowWork work, void* context) {
     // The helpers reach pixels without running this thread's recorded drawing, so it runs now,
     // before any band can change what it reads.
-    run_drawing_recorded_here();
+    run_pending_drawing();
     run_in_bands_of(rows, std::max(band_rows, 1), work, context);
 }
 
-int parallel_row_threads() { return row_band_threads(); }

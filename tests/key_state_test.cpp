@@ -1,0 +1,93 @@
+// The key state that the window cycle feeds: held keys by PC set-1 code, a grey key and its
+// keypad twin as one, release on a change of activation, and the typed-key queue of the 15
+// newest keys. The expected codes and bytes are those the keyboard's contract gives.
+
+#include "platform/keys/key_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+KeyInput press(int key_id, int code, int character = -1, bool repeat = false) {
+    KeyInput input;
+    input.key_id = key_id;
+    input.pc_scancode = code;
+    input.character = character;
+    input.repeat = repeat;
+    return input;
+}
+KeyInput release(int key_id, int code) {
+    KeyInput input = press(key_id, code);
+    input.kind = KeyInput::Kind::release;
+    return input;
+}
+KeyInput event(KeyInput::Kind kind) {
+    KeyInput input;
+    input.kind = kind;
+    return input;
+}
+
+// Two physical keys that both give Left (75): the grey arrow and keypad 4.
+constexpr int GREY_LEFT = 80;
+constexpr int KEYPAD_4 = 92;
+constexpr int A_KEY = 4;
+
+std::vector<std::string> typed_keys() {
+    std::vector<std::string> keys;
+    for (std::string key; take_typed_key(key);) keys.push_back(key);
+    return keys;
+}
+
+TEST(KeyState, HeldCodesAndTypedKeysForEachSequence) {
+    const struct {
+        const char* what;
+        std::vector<KeyInput> inputs;
+        std::vector<int> held;  // the codes held afterwards
+        std::vector<std::string> typed;
+    } cases[] = {
+        {"a character key: held, typed as its character", {press(A_KEY, 30, 'a')}, {30}, {"a"}},
+        {"a key without a character: 255 and its code", {press(GREY_LEFT, 75)}, {75}, {"\xFF" "K"}},
+        {"pressed and released between two samples: typed, not held", {press(A_KEY, 30, 'a'), release(A_KEY, 30)}, {}, {"a"}},
+        {"grey key and keypad twin: one key, held while either is down",
+         {press(GREY_LEFT, 75), press(KEYPAD_4, 75), release(GREY_LEFT, 75)}, {75}, {"\xFF" "K", "\xFF" "K"}},
+        {"both twins up: released", {press(GREY_LEFT, 75), press(KEYPAD_4, 75), release(KEYPAD_4, 75), release(GREY_LEFT, 75)}, {}, {"\xFF" "K", "\xFF" "K"}},
+        {"auto-repeat types the held key again", {press(A_KEY, 30, 'a'), press(A_KEY, 30, 'a', true)}, {30}, {"a", "a"}},
+        {"a change of activation releases every key", {press(A_KEY, 30, 'a'), press(GREY_LEFT, 75), event(KeyInput::Kind::release_all)}, {}, {"a", "\xFF" "K"}},
+        {"a release after the change of activation changes nothing",
+         {press(A_KEY, 30), event(KeyInput::Kind::release_all), release(A_KEY, 30), press(GREY_LEFT, 75)}, {75}, {"\xFF\x1E", "\xFF" "K"}},
+        {"the close button types 255 and k", {event(KeyInput::Kind::close_button)}, {}, {"\xFF" "k"}},
+        {"Enter and Space type 13 and 32", {press(40, 28, 13), press(44, 57, 32)}, {28, 57}, {"\r", " "}},
+        {"a key without a PC code or character: nothing", {press(200, 0)}, {}, {}},
+        {"codes and key numbers out of range: nothing held", {press(-1, 30), press(512, 30), press(7, 128), press(8, -3)}, {}, {"\xFF\x1E", "\xFF\x1E"}},
+        {"a release of a key never pressed: nothing", {release(A_KEY, 30)}, {}, {}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        keyboard_reset();
+        for (const KeyInput& input : each.inputs) keyboard_apply(input);
+        std::vector<int> held;
+        for (int code = 0; code < 128; ++code) {
+            if (key_code_held(code)) held.push_back(code);
+        }
+        EXPECT_EQ(held, each.held);
+        EXPECT_EQ(held_key_codes(), static_cast<int>(each.held.size()));
+        EXPECT_EQ(typed_key_count(), static_cast<int>(each.typed.size()));
+        EXPECT_EQ(typed_keys(), each.typed);
+    }
+    keyboard_reset();
+}
+
+TEST(KeyState, TheQueueKeepsTheFifteenNewestKeys) {
+    keyboard_reset();
+    for (int i = 0; i < 20; ++i) keyboard_apply(press(A_KEY, 30, 'a' + i));
+    std::vector<std::string> expected;
+    for (int i = 5; i < 20; ++i) expected.push_back(std::string(1, static_cast<char>('a' + i)));
+    EXPECT_EQ(typed_keys(), expected);
+    keyboard_reset();
+    EXPECT_FALSE(key_code_held(30)) << "a reset forgets the held keys too";
+}
+
+}  // namespace
