@@ -27,11 +27,12 @@
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "demo/overlay.h"
+#include "platform/drawing/band_pool.h"
 #include "platform/drawing/blend.h"
 #include "platform/drawing/deferred_drawing.h"
 #include "platform/image.h"
-#include "platform/drawing/band_pool.h"
 #include "platform/screen.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/drawing/band_pool.h"
 #include "platform/drawing/deferred_drawing.h"
 #include "platform/keys/key_feed.h"
 #include "platform/keys/key_table.h"
-#include "platform/drawing/band_pool.h"
 #include "platform/screen.h"
 #include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"

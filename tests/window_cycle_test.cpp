@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/test_hooks.h"
 #include "platform/keys/key_feed.h"
+#include "platform/screen.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

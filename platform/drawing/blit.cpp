@@ -2,13 +2,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/drawing/band_pool.h"
 #include "platform/drawing/blend.h"
 #include "platform/drawing/deferred_drawing.h"
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
-#include "platform/image.h"
 #include "platform/drawing/pending_drawing.h"
-#include "platform/drawing/band_pool.h"
+#include "platform/image.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing/pending_drawing.h"
 #include "platform/drawing/band_pool.h"
+#include "platform/drawing/pending_drawing.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/drawing/deferred_drawing.h"
-#include "platform/test_hooks.h"
 #include "platform/drawing/pending_drawing.h"
+#include "platform/test_hooks.h"
 
 DrawTarget::DrawTarget(Image* target) {
     if (target != nullptr) {

@@ -13,9 +13,9 @@
 
 #include "platform/keys/key_feed.h"
 #include "platform/keys/key_table.h"
+#include "platform/screen/window_cycle.h"
 #include "platform/sdl/key_table_sdl.h"
 #include "platform/window.h"
-#include "platform/screen/window_cycle.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/keys/key_feed.h"
+#include "platform/screen/window_cycle.h"
 #include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
-#include "platform/screen/window_cycle.h"
 
 namespace {
 

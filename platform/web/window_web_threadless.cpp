@@ -6,9 +6,9 @@
 
 #include <emscripten.h>
 
+#include "platform/screen/window_cycle.h"
 #include "platform/web/page_window.h"
 #include "platform/window.h"
-#include "platform/screen/window_cycle.h"
 
 namespace {
 

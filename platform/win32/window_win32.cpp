@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/keys/key_feed.h"
+#include "platform/screen/window_cycle.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
-#include "platform/screen/window_cycle.h"
 
 namespace {
 
