@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/demo_program.h"
@@ -41,6 +43,44 @@ TEST(CommandLine, ReadmeShowsTheHelpAsTheProgramWritesIt) {
     ASSERT_NE(end, std::string::npos);
     const std::string shown = readme.substr(start + command.size(), end - start - command.size());
     EXPECT_EQ(shown, run_demo_without_display({"--help"}).out);
+}
+
+// The key help is written once, in the program: the "Keys:" lines of its --help, which the
+// README's key table and the Windows ZIP's keys.txt must give as they stand.
+std::vector<std::pair<std::string, std::string>> help_keys(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    const std::size_t start = text.find("\nKeys:\n");
+    if (start == std::string::npos) return keys;
+    std::istringstream lines(text.substr(start + 7));
+    for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+        const std::size_t gap = line.find("   ", 2);
+        const std::size_t description = line.find_first_not_of(' ', gap);
+        if (gap == std::string::npos || description == std::string::npos) break;
+        keys.emplace_back(line.substr(2, gap - 2), line.substr(description));
+    }
+    return keys;
+}
+
+std::string file_text(const char* path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(CommandLine, TheReadmeAndKeysTxtListTheKeysAsTheHelpDoes) {
+    const auto keys = help_keys(run_demo_without_display({"--help"}).out);
+    ASSERT_EQ(keys.size(), 7u) << "the help lists seven keys";
+    EXPECT_EQ(help_keys(file_text(LIGHTDEMO_SOURCE_DIR "/docs/keys.txt")), keys) << "docs/keys.txt";
+
+    const std::string readme = file_text(LIGHTDEMO_SOURCE_DIR "/README.md");
+    const std::size_t table = readme.find("| Key | What it does |\n| --- | --- |\n");
+    ASSERT_NE(table, std::string::npos) << "the README's key table";
+    std::istringstream rows(readme.substr(readme.find('\n', readme.find('\n', table) + 1) + 1));
+    std::vector<std::pair<std::string, std::string>> readme_keys;
+    for (std::string row; std::getline(rows, row) && row.rfind("| ", 0) == 0;) {
+        const std::size_t middle = row.find(" | ");
+        readme_keys.emplace_back(row.substr(2, middle - 2), row.substr(middle + 3, row.size() - middle - 5));
+    }
+    EXPECT_EQ(readme_keys, keys) << "the README's key table";
 }
 
 TEST(CommandLine, VersionGivesTheNameAndTheProjectVersion) {
