@@ -1,6 +1,7 @@
 #include "demo/controls.h"
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "platform/keyboard.h"
@@ -16,6 +17,21 @@ void wait_for_release(int scancode) {
     }
 }
 
+namespace {
+
+// Asks the light for a new setting and shows what it keeps: a value it refuses leaves both.
+void show_intensity(DemoState& state, std::uint32_t intensity) {
+    set_intensity(*state.user_light, intensity);
+    state.shown_intensity = get_intensity(*state.user_light);
+}
+
+void show_falloff(DemoState& state, double falloff) {
+    set_falloff(*state.user_light, falloff);
+    state.shown_falloff = get_falloff(*state.user_light);
+}
+
+}  // namespace
+
 void apply_controls(DemoState& state) {
     Light& light = *state.user_light;
     if (key_down(keys::LEFT) != 0) set_x(light, get_x(light) - MOVE_STEP);
@@ -30,23 +46,11 @@ void apply_controls(DemoState& state) {
         set_x(light, 0);
         set_y(light, 0);
     }
-    if (key_down(keys::PAGE_UP) != 0) {
-        set_intensity(light, get_intensity(light) + INTENSITY_STEP);
-        state.shown_intensity = get_intensity(light);
-    }
-    if (key_down(keys::PAGE_DOWN) != 0) {
-        // Wraps below 10 to a value near 2^32, which the light refuses.
-        set_intensity(light, get_intensity(light) - INTENSITY_STEP);
-        state.shown_intensity = get_intensity(light);
-    }
-    if (key_down(keys::A) != 0) {
-        set_falloff(light, get_falloff(light) + FALLOFF_STEP);
-        state.shown_falloff = get_falloff(light);
-    }
-    if (key_down(keys::Z) != 0) {
-        set_falloff(light, get_falloff(light) - FALLOFF_STEP);
-        state.shown_falloff = get_falloff(light);
-    }
+    // Page Down wraps below 10 to a value near 2^32, which the light refuses.
+    if (key_down(keys::PAGE_UP) != 0) show_intensity(state, get_intensity(light) + INTENSITY_STEP);
+    if (key_down(keys::PAGE_DOWN) != 0) show_intensity(state, get_intensity(light) - INTENSITY_STEP);
+    if (key_down(keys::A) != 0) show_falloff(state, get_falloff(light) + FALLOFF_STEP);
+    if (key_down(keys::Z) != 0) show_falloff(state, get_falloff(light) - FALLOFF_STEP);
     if (key_down(keys::ENTER) != 0) {
         state.colour_index = (state.colour_index + 1) % static_cast<std::int32_t>(LIGHT_COLOURS.size());
         set_colour(light, LIGHT_COLOURS[static_cast<std::size_t>(state.colour_index)]);

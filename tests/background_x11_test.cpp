@@ -50,6 +50,15 @@ Finished run_until_escape(X11Session& x, const std::string& directory) {
 
 class BackgroundInX11 : public testing::Test {
 protected:
+    // Runs the demo in the folder on a display of its own, to its exit through Escape, which must
+    // be the usual one, with `err` as all it printed on standard error.
+    void expect_run_printing(const std::string& err) {
+        X11Session x;
+        ASSERT_TRUE(x.started()) << "Xvfb did not start";
+        const Finished run = run_until_escape(x, folder_.path().string());
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, err);
+    }
 
     TempFolder folder_{"lightdemo_background_x11_"};
 };
@@ -57,19 +66,11 @@ protected:
 TEST_F(BackgroundInX11, GoodPicturePrintsNothing) {
     ASSERT_TRUE(fs::exists(LIGHTDEMO_BINARY_DIR "/ow.bmp")) << "the build makes ow.bmp";
     fs::copy_file(LIGHTDEMO_BINARY_DIR "/ow.bmp", folder_.path() / "ow.bmp");
-    X11Session x;
-    ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const Finished run = run_until_escape(x, folder_.path().string());
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.err, "");
+    expect_run_printing("");
 }
 
 TEST_F(BackgroundInX11, MissingPictureIsNamedOnOneLine) {
-    X11Session x;
-    ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const Finished run = run_until_escape(x, folder_.path().string());
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.err, "lightdemo: ow.bmp: no such file; the background stays magenta\n");
+    expect_run_printing("lightdemo: ow.bmp: no such file; the background stays magenta\n");
 }
 
 TEST_F(BackgroundInX11, CutPictureSaysWhereItEnds) {
@@ -81,13 +82,7 @@ TEST_F(BackgroundInX11, CutPictureSaysWhereItEnds) {
     ASSERT_EQ(bytes.size(), pixels_at + 2400 * 600) << "800 × 600 at 24 bits";
     bytes.resize(pixels_at + 2400 * 169 + 5);
     folder_.write("ow.bmp", bytes);
-
-    X11Session x;
-    ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    const Finished run = run_until_escape(x, folder_.path().string());
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.err,
-              "lightdemo: ow.bmp: the file ends inside row 170 of 600; rows read are shown, the rest stays magenta\n");
+    expect_run_printing("lightdemo: ow.bmp: the file ends inside row 170 of 600; rows read are shown, the rest stays magenta\n");
 }
 
 }  // namespace

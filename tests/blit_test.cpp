@@ -106,6 +106,16 @@ struct PositionCase {
 };
 
 // A 3 × 2 source onto a 7 × 5 target, which has padding at the end of each row.
+// A one-pixel source put on a one-pixel target: the target's pixel afterwards.
+std::uint32_t put_pixel(std::uint32_t target_pixel, std::uint32_t source_pixel, BlitMode mode) {
+    const ImagePtr target(allocate_image(1, 1));
+    const ImagePtr source(allocate_image(1, 1));
+    image_row(source.get(), 0)[0] = source_pixel;
+    image_row(target.get(), 0)[0] = target_pixel;
+    EXPECT_TRUE(put_image(target.get(), 0, 0, source.get(), mode));
+    return image_row(target.get(), 0)[0];
+}
+
 TEST(PutImage, ClipsOnEverySideAtEveryPosition) {
     const std::optional<std::int64_t> none;
     const PositionCase cases[] = {
@@ -186,36 +196,21 @@ TEST(PutImage, AlphaModeCornerValuesKeepTargetAlpha) {
         {1, 0, 255, 254},
     };
     for (const BlendCase& c : cases) {
-        const ImagePtr target(allocate_image(1, 1));
-        const ImagePtr source(allocate_image(1, 1));
         // Each colour byte of a pixel gets its own value, so a channel blended in the wrong lane shows.
         const std::uint32_t spread = 0x00010101;
-        image_row(source.get(), 0)[0] = c.alpha << 24 | c.source * spread;
-        image_row(target.get(), 0)[0] = 0x5A000000 | c.target * spread;
-        EXPECT_TRUE(put_image(target.get(), 0, 0, source.get(), BlitMode::alpha));
-        EXPECT_EQ(image_row(target.get(), 0)[0], 0x5A000000 | c.blended * spread)
+        EXPECT_EQ(put_pixel(0x5A000000 | c.target * spread, c.alpha << 24 | c.source * spread, BlitMode::alpha),
+                  0x5A000000 | c.blended * spread)
             << "a=" << c.alpha << " s=" << c.source << " d=" << c.target;
     }
     // Distinct channels in one pixel: red and blue must not trade places.
-    const ImagePtr target(allocate_image(1, 1));
-    const ImagePtr source(allocate_image(1, 1));
-    image_row(source.get(), 0)[0] = 0xFFFF0080;
-    image_row(target.get(), 0)[0] = 0x00000000;
-    EXPECT_TRUE(put_image(target.get(), 0, 0, source.get(), BlitMode::alpha));
-    EXPECT_EQ(image_row(target.get(), 0)[0], 0x00FE007Fu);
+    EXPECT_EQ(put_pixel(0x00000000, 0xFFFF0080, BlitMode::alpha), 0x00FE007Fu);
 }
 
 TEST(PutImage, CopyModeCopiesAlphaToo) {
-    const ImagePtr target(allocate_image(2, 1));
-    const ImagePtr source(allocate_image(2, 1));
-    image_row(source.get(), 0)[0] = 0x00123456;
-    image_row(source.get(), 0)[1] = 0x7F654321;
-    EXPECT_TRUE(put_image(target.get(), 0, 0, source.get(), BlitMode::copy));
-    EXPECT_EQ(image_row(target.get(), 0)[0], 0x00123456u);
-    EXPECT_EQ(image_row(target.get(), 0)[1], 0x7F654321u);
+    EXPECT_EQ(put_pixel(0xFFFFFFFF, 0x00123456, BlitMode::copy), 0x00123456u);
+    EXPECT_EQ(put_pixel(0x00000000, 0x7F654321, BlitMode::copy), 0x7F654321u);
 }
 
-// An image put onto itself reads each source pixel before it is overwritten, as if from a copy.
 TEST(PutImage, OntoItselfActsAsFromACopy) {
     const std::int64_t offsets[][2] = {{1, 0}, {-1, 0}, {300, 0}, {-300, 0}, {0, 1}, {0, -1}, {5, 2}, {-7, -3}, {0, 0}};
     for (const BlitMode mode : {BlitMode::copy, BlitMode::alpha}) {

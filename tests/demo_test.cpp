@@ -324,23 +324,6 @@ TEST(Demo, EnterStepsThroughEightColoursOncePerPress) {
     EXPECT_EQ(demo.passes, 9);
 }
 
-TEST(Demo, SpaceTogglesOncePerPress) {
-    DemoRun demo;
-    Presser presser;
-    ModelFrames model;
-    demo.after_pass = [&](int pass, const Image& frame) {
-        UserLightSettings user;
-        user.on = pass == 1 || pass >= 4;  // off from the press after pass 1 to the one after pass 3
-        if (pass == 2 || pass == 4) {
-            EXPECT_TRUE(presser.finish());
-        }
-        EXPECT_EQ(model.differing(frame, user), 0) << "pass " << pass;
-        if (pass == 1 || pass == 3) presser.press(SPACE, demo);
-        if (pass == 4) hold(ESCAPE);
-    };
-    EXPECT_EQ(demo.run(), 0);
-}
-
 TEST(Demo, FrameRateCountsTheCompletingPassAndShowsOnTheNext) {
     DemoRun demo;
     ModelFrames model;
@@ -357,26 +340,36 @@ TEST(Demo, FrameRateCountsTheCompletingPassAndShowsOnTheNext) {
     EXPECT_EQ(demo.passes, 3);
 }
 
-// The clock goes on while the demo waits for Space to be released: the interval that holds the
-// wait completes on the first pass after the release, with the passes of the whole stretched
-// interval, and the next pass shows them.
-TEST(Demo, AWaitForSpaceStretchesTheIntervalItFallsIn) {
+// Space switches the light once a press, however long it is held: the demo waits for the
+// release. The clock goes on meanwhile, so the interval that holds the wait completes on the
+// first pass after the release, with the passes of the whole stretched interval, and the next
+// pass shows them.
+TEST(Demo, SpaceTogglesOncePerPressAndItsWaitStretchesTheFrameRateInterval) {
+    // Pass by pass: whether the light shows, and the figure. Space is pressed after passes 1 and
+    // 3, each pass takes a tenth of a second, and the second wait five seconds.
+    const struct {
+        bool on;
+        std::uint32_t fps;
+    } shown[] = {{true, 0}, {false, 0}, {false, 0}, {true, 0}, {true, 4}};
     DemoRun demo;
-    ModelFrames model;
     Presser presser;
+    ModelFrames model;
     std::atomic<double> now{1000.0};
     demo.clock = [&] { return now.load(); };
     demo.after_pass = [&](int pass, const Image& frame) {
-        if (pass == 4) {
+        if (pass == 2 || pass == 4) {
             EXPECT_TRUE(presser.finish()) << "no pass completes while Space is held";
         }
         UserLightSettings user;
-        user.on = pass < 4;
-        EXPECT_EQ(model.differing(frame, user, pass <= 4 ? 0 : 4, true), 0) << "pass " << pass;
-        // Each pass takes a tenth of a second, and the wait five seconds.
+        user.on = shown[pass - 1].on;
+        EXPECT_EQ(model.differing(frame, user, shown[pass - 1].fps, true), 0) << "pass " << pass;
         now.store(now.load() + 0.1);
-        if (pass == 3) presser.press(SPACE, demo, [&] { now.store(now.load() + 5.0); });
-        if (pass == 5) hold(ESCAPE);
+        switch (pass) {
+        case 1: presser.press(SPACE, demo); break;
+        case 3: presser.press(SPACE, demo, [&] { now.store(now.load() + 5.0); }); break;
+        case 5: hold(ESCAPE); break;
+        default: break;
+        }
     };
     EXPECT_EQ(demo.run(), 0);
     EXPECT_EQ(demo.passes, 5);

@@ -1,6 +1,6 @@
 #include "platform/drawing/blend.h"
 
-#include <array>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,32 +49,26 @@ bool all_alpha_zero(__m128i pixels) {
 }
 #endif
 
-struct KernelTable {
-    std::array<BlendKernel, 5> kernels{};
-    std::size_t count = 0;
-};
-
-const KernelTable& kernel_table() {
-    static const KernelTable table = [] {
-        KernelTable found;
-        found.kernels[found.count++] = {"portable", blend_row_portable};
+// Every kernel the processor runs, in the order runnable_blend_kernels gives them.
+const std::vector<BlendKernel>& kernel_table() {
+    static const std::vector<BlendKernel> runnable = [] {
+        std::vector<BlendKernel> kernels{{"portable", blend_row_portable}};
 #if defined(__SSE2__)
-        found.kernels[found.count++] = {"sse2", blend_row_sse2};
+        kernels.push_back({"sse2", blend_row_sse2});
 #endif
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) found.kernels[found.count++] = {"avx2", blend_row_avx2};
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vl")) {
-            found.kernels[found.count++] = {"avx512", blend_row_avx512};
+        if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", blend_row_avx2});
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+            kernels.push_back({"avx512", blend_row_avx512});
         }
 #endif
 #if defined(__wasm_simd128__)
-        found.kernels[found.count++] = {"wasm_simd", blend_row_wasm_simd};
+        kernels.push_back({"wasm_simd", blend_row_wasm_simd});
 #endif
-        return found;
+        return kernels;
     }();
-    return table;
+    return runnable;
 }
 
 }  // namespace
@@ -111,12 +105,6 @@ void blend_row(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) 
     chosen_blend_kernel().blend_row(dst, src, count);
 }
 
-const BlendKernel& chosen_blend_kernel() {
-    const KernelTable& table = kernel_table();
-    return table.kernels[table.count - 1];
-}
+const BlendKernel& chosen_blend_kernel() { return kernel_table().back(); }
 
-std::span<const BlendKernel> runnable_blend_kernels() {
-    const KernelTable& table = kernel_table();
-    return {table.kernels.data(), table.count};
-}
+std::span<const BlendKernel> runnable_blend_kernels() { return kernel_table(); }
