@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string title;
+std::string program_name;
 
 // The file name of argv[0] less its extension; empty without one.
 std::string name_of_program(int argc, char** argv) {
@@ -31,12 +31,12 @@ std::string name_of_program(int argc, char** argv) {
 }  // namespace
 
 void start_program(int argc, char** argv) {
-    title = name_of_program(argc, argv);
+    program_name = name_of_program(argc, argv);
     // The screen takes the title from here, so it needs nothing of this module.
-    set_window_title(title);
+    set_window_title(program_name);
 }
 
-std::string program_title() { return title; }
+std::string program_title() { return program_name; }
 
 void end_program(int code) {
     close_screen();

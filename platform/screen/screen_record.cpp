@@ -11,7 +11,7 @@ namespace {
 // kept beside the owner for them; only those who must keep the record alive take the mutex.
 std::atomic<Screen*> open_screen_record{nullptr};
 std::mutex owner_mutex;
-std::shared_ptr<Screen> owner;
+std::shared_ptr<Screen> open_screen_owner;
 
 }  // namespace
 
@@ -55,11 +55,11 @@ Screen* current_screen() { return open_screen_record.load(); }
 
 std::shared_ptr<Screen> share_current_screen() {
     std::lock_guard guard(owner_mutex);
-    return owner;
+    return open_screen_owner;
 }
 
 void set_current_screen(std::shared_ptr<Screen> screen) {
     std::lock_guard guard(owner_mutex);
     open_screen_record.store(screen.get());
-    owner = std::move(screen);
+    open_screen_owner = std::move(screen);
 }

@@ -15,7 +15,7 @@ PlatformHooks hooks;
 // Lets every unlock skip the hooks' mutex while none is set, which is always in the program.
 std::atomic<bool> hooks_set{false};
 
-std::atomic<bool> presenting_on{true};
+std::atomic<bool> presenting_switch{true};
 std::atomic<bool> keeping_contents{false};
 std::mutex contents_mutex;
 WindowContents kept_contents;
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> take_screen_line_marks() {
     return screen != nullptr ? screen->take_line_marks() : std::vector<std::uint8_t>{};
 }
 
-void set_presenting(bool on) { presenting_on.store(on); }
+void set_presenting(bool on) { presenting_switch.store(on); }
 
 void set_screen_drawing_deferred(bool on) { drawing_deferred.store(on); }
 
@@ -120,7 +120,7 @@ void call_after_unlock_hook(const Image& screen) {
     if (const PlatformHooks active = platform_hooks(); active.after_unlock) active.after_unlock(screen);
 }
 
-bool presenting() { return presenting_on.load(std::memory_order_relaxed); }
+bool presenting() { return presenting_switch.load(std::memory_order_relaxed); }
 
 bool keeping_window_contents() { return keeping_contents.load(std::memory_order_relaxed); }
 
