@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Replays the fuzzers' regression files, then runs each fuzzer for a bounded time from the
 # generated seeds. Usage: run-fuzzers.sh BUILD_DIR [SECONDS] (default LIGHTDEMO_FUZZ_SECONDS, or
-# 60). The fuzz build's test (ctest --preset fuzz) runs it under the sanitizer options.
+# 60). The fuzz build's test (ctest --preset fuzz) runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1

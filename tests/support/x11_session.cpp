@@ -25,9 +25,15 @@ namespace {
 // no X library, check the program's own leaks.
 std::vector<std::string> environment_for(const std::string& display) {
     std::vector<std::string> entries = environment_without({"SDL_VIDEODRIVER", "DISPLAY", "SDL_FRAMEBUFFER_ACCELERATION"});
+    // Read after the options built into the program, so this one alone changes.
+    bool leaks_option = false;
     for (std::string& entry : entries) {
-        if (entry.starts_with("ASAN_OPTIONS=")) entry += ":detect_leaks=0";
+        if (entry.starts_with("ASAN_OPTIONS=")) {
+            entry += ":detect_leaks=0";
+            leaks_option = true;
+        }
     }
+    if (!leaks_option) entries.push_back("ASAN_OPTIONS=detect_leaks=0");
     entries.push_back("DISPLAY=" + display);
     return entries;
 }
