@@ -8,6 +8,10 @@
 
 #include "platform/pending_drawing.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/band_threads.h"
+#endif
+
 #if defined(__linux__)
 #include <sched.h>
 #elif defined(_WIN32)
@@ -136,9 +140,9 @@ int usable_cores() {
 #elif defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 1;
 #elif defined(__EMSCRIPTEN__)
-    // A page's threads come from the workers it starts as it loads, enough for this many helpers
-    // (CMakeLists.txt); one more would wait for the browser's main thread to start a worker.
-    return std::min(static_cast<int>(std::thread::hardware_concurrency()), LIGHTDEMO_WEB_BAND_THREADS);
+    // A page's threads come from the workers it starts as it loads, enough for this many helpers;
+    // one more would wait for the browser's main thread to start a worker.
+    return page_band_threads();
 #endif
     return static_cast<int>(std::thread::hardware_concurrency());
 }
