@@ -66,10 +66,13 @@ constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
     return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
 }
 
-std::vector<KeyInput> take_inputs() {
-    std::vector<KeyInput> taken;
+// The key events this cycle applies; `all` tells whether none are left for the next.
+std::vector<KeyInput> take_inputs(bool& all) {
     std::lock_guard guard(page.input_mutex);
-    taken.swap(page.inputs);
+    const auto end = page.inputs.begin() + static_cast<std::ptrdiff_t>(key_inputs_for_one_cycle(page.inputs));
+    std::vector<KeyInput> taken(page.inputs.begin(), end);
+    page.inputs.erase(page.inputs.begin(), end);
+    all = page.inputs.empty();
     return taken;
 }
 
@@ -121,7 +124,8 @@ bool open_page_window(Screen& screen, const std::string& title) {
 bool run_page_cycle(Screen& screen) {
     // Read before the keys are taken, so that the answer counts every key pushed before the ask.
     const unsigned asked = page.key_counts_asked.load();
-    const std::vector<KeyInput> inputs = take_inputs();
+    bool all_inputs = false;
+    const std::vector<KeyInput> inputs = take_inputs(all_inputs);
 
     screen.lock.lock();
     page.taken_runs.clear();
@@ -133,7 +137,8 @@ bool run_page_cycle(Screen& screen) {
         page.taken_runs.push_back(end);
     });
     for (const KeyInput& input : inputs) keyboard_apply(input);
-    const bool count_keys = asked != page.key_counts_answered.load();
+    // The answer waits for the cycle that has applied every key pushed before the ask.
+    const bool count_keys = all_inputs && asked != page.key_counts_answered.load();
     if (count_keys) {
         int held = 0;
         for (int code = 1; code < 128; ++code) held += key_down(code) != 0 ? 1 : 0;
