@@ -103,8 +103,10 @@ async function workersFor(browser, url, cores) {
   assert.equal(await page.evaluate(() => navigator.hardwareConcurrency), cores);
   const threads = Math.min(Math.max(cores, 1), MOST_DRAWING_THREADS);
   const expected = threads + 1;  // the program's main thread, the window's and threads − 1 helpers
-  // The helpers start at the first frame drawn in bands.
-  await page.waitForFunction((count) => Module.PThread.runningWorkers.length >= count || window.lightdemoPage.state !== "running",
+  // The helpers start at the first frame drawn in bands, before it is shown; a helper beyond the
+  // pool would have asked the main thread for a worker of its own before that frame was painted.
+  await page.waitForFunction((count) => (window.lightdemoPage.presents >= 2 && Module.PThread.runningWorkers.length >= count) ||
+                                        window.lightdemoPage.state !== "running",
                              { timeout: WAIT_MS }, expected);
   const workers = await page.evaluate(() => ({
     started: window.workersStarted, running: Module.PThread.runningWorkers.length, idle: Module.PThread.unusedWorkers.length,

@@ -1,7 +1,7 @@
 // The page on an emulated phone in Chromium (touch only, 390 × 844 CSS pixels at device scale 3,
 // and the same phone held sideways), served by each server: laid out at the device's width with
 // the canvas and the on-screen keys inside it, side by side, and every key a button named for
-// its key. Taps of Enter give the next colours' exact frames, fingers on the arrows hold them
+// its key. Taps of Enter, however short, give the next colours' exact frames, fingers on the arrows hold them
 // for as long as they stay, a finger that slides off lets go, a tap of Home puts the light back
 // and a tap of Escape ends the demo.
 "use strict";
@@ -112,6 +112,16 @@ async function runPhone(browser, url, program, background) {
     user.colour = COLOURS[presses];
     await expectFrame(page, background, user, `the colour after ${presses} taps of Enter`);
   }
+
+  // A tap shorter than any finger's: the touch's pointer events dispatched by the page itself,
+  // down and up in one task, which reach the window side in the same cycle.
+  await (await button(page, "Enter")).evaluate((key) => {
+    const touch = { pointerId: 99, pointerType: "touch", isPrimary: true, bubbles: true, cancelable: true };
+    key.dispatchEvent(new PointerEvent("pointerdown", touch));
+    key.dispatchEvent(new PointerEvent("pointerup", touch));
+  });
+  user.colour = COLOURS[4];
+  await expectFrame(page, background, user, "the colour after a tap within one window cycle");
 
   // Two fingers hold two keys, each until it lifts.
   const right = await fingerOn(page, "Right");
