@@ -60,6 +60,7 @@ struct RecordingSide {
                           [this](std::vector<KeyInput>& keys) {
                               keys.insert(keys.end(), keys_to_give.begin(), keys_to_give.end());
                               keys_to_give.clear();
+                              return true;
                           },
                           [this](int first, int end) { copied.emplace_back(first, end); }, [this] { ++shows; },
                           [this] {

@@ -34,10 +34,11 @@ bool WindowCycle::run() {
         std::fill(screen_.line_marked_.begin(), screen_.line_marked_.end(), std::uint8_t{0});
         screen_.any_line_marked_ = false;
     }
-    side_.take_keys(keys_);
+    const bool took_every_key = side_.take_keys(keys_);
     for (const KeyInput& key : keys_) keyboard_apply(key);
     keys_.clear();
-    if (key_count_ask != 0) answer_window_key_counts(key_count_ask, held_key_codes(), typed_key_count());
+    // The answer waits for the cycle that has applied every key pushed before the ask.
+    if (key_count_ask != 0 && took_every_key) answer_window_key_counts(key_count_ask, held_key_codes(), typed_key_count());
     const bool keep_running = !screen_.stop_requested_;
     screen_.lock_.unlock();
 

@@ -27,8 +27,9 @@
 struct WindowSide {
     // Takes in the window system's events and answers it. Not under the lock.
     std::function<void()> serve;
-    // Moves the key events taken in since it was last called into `keys`. Under the lock.
-    std::function<void(std::vector<KeyInput>& keys)> take_keys;
+    // Moves the key events taken in since it was last called into `keys`; false when some are
+    // kept for the next cycle. Under the lock.
+    std::function<bool(std::vector<KeyInput>& keys)> take_keys;
     // Copies screen lines first..end − 1 into the side's picture. Under the lock.
     std::function<void(int first, int end)> copy_lines;
     // Hands the lines copied in this cycle to the window system. Not under the lock.

@@ -152,7 +152,7 @@ public:
         : screen_(screen),
           window_(std::move(window)),
           surface_(surface),
-          cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
+          cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { return take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
                  WINDOW_PERIOD) {
@@ -185,9 +185,10 @@ private:
         if (repaint) cycle_.present([this] { SDL_UpdateWindowSurface(window_.get()); });
     }
 
-    void take_keys(std::vector<KeyInput>& keys) {
+    bool take_keys(std::vector<KeyInput>& keys) {
         keys.insert(keys.end(), inputs_.begin(), inputs_.end());
         inputs_.clear();
+        return true;
     }
 
     void copy_lines(int first, int end) {

@@ -62,10 +62,15 @@ constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
     return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
 }
 
-void take_keys(std::vector<KeyInput>& keys) {
+// The key events this cycle applies (key_inputs_for_one_cycle); false when some are left for
+// the next.
+bool take_keys(std::vector<KeyInput>& keys) {
     std::lock_guard guard(canvas_window.input_mutex);
-    keys.insert(keys.end(), canvas_window.inputs.begin(), canvas_window.inputs.end());
-    canvas_window.inputs.clear();
+    auto& inputs = canvas_window.inputs;
+    const auto end = inputs.begin() + static_cast<std::ptrdiff_t>(key_inputs_for_one_cycle(inputs));
+    keys.insert(keys.end(), inputs.begin(), end);
+    inputs.erase(inputs.begin(), end);
+    return inputs.empty();
 }
 
 // Keeps lines first..end − 1 of the screen as they are now. Under the screen lock.

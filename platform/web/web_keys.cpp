@@ -1,5 +1,7 @@
 #include "platform/web/web_keys.h"
 
+#include <algorithm>
+
 #include "platform/keys/key_table.h"
 
 int cp437_char_of_web_key(int code_point, int modifiers) {
@@ -29,4 +31,18 @@ KeyInput web_key_input(int kind, int usage, int code_point, int modifiers, bool 
     input.character = kind == WEB_KEY_DOWN ? cp437_char_of_web_key(code_point, modifiers) : -1;
     input.repeat = repeat;
     return input;
+}
+
+std::size_t key_inputs_for_one_cycle(const std::vector<KeyInput>& inputs) {
+    std::vector<int> pressed;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const KeyInput& input = inputs[i];
+        // Key 0 is a key the page does not know, which holds nothing.
+        if (input.key_id == 0) continue;
+        if (input.kind == KeyInput::Kind::release && std::find(pressed.begin(), pressed.end(), input.key_id) != pressed.end()) {
+            return i;
+        }
+        if (input.kind == KeyInput::Kind::press) pressed.push_back(input.key_id);
+    }
+    return inputs.size();
 }

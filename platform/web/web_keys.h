@@ -1,6 +1,9 @@
 #pragma once
 // The page's key events in the keyboard's terms. Internal to the web platform.
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/keys/key_feed.h"
 
 inline constexpr int WEB_KEY_DOWN = 0;
@@ -22,3 +25,10 @@ KeyInput web_key_input(int kind, int usage, int code_point, int modifiers, bool 
 // Alt and Meta chords type nothing; Ctrl with a letter types 1–26, Ctrl with anything but a
 // control key nothing.
 int cp437_char_of_web_key(int code_point, int modifiers);
+
+// How many of `inputs`, oldest first, one window cycle applies: all of them, but for the release
+// of a key that one of them pressed. That release and every event after it wait for the next
+// cycle, so that a key held for less than a cycle (a quick tap of an on-screen key, whose touch
+// events may come one right after the other) is still held from one cycle to the next, where the
+// program can see it, and so that each press of a row of quick taps is one press.
+std::size_t key_inputs_for_one_cycle(const std::vector<KeyInput>& inputs);

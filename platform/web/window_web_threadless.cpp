@@ -45,11 +45,13 @@ WindowStart start_window(Screen& screen, const std::string& title) {
 
 void serve_window_before_lock(Screen& screen) {
     if (&screen != served) return;
-    const double now = emscripten_get_now();
-    if (now < next_cycle_ms) return;
-    next_cycle_ms = now + PAGE_CYCLE_MS;
+    if (emscripten_get_now() < next_cycle_ms) return;
     let_the_page_run();
     page_cycle().run();
+    // Counted from the cycle's end, however long the page's turn took, so that the program has
+    // the time between two cycles to itself: a key a cycle applies, and holds until the next
+    // (a tap shorter than a cycle), is looked at by at least one whole pass.
+    next_cycle_ms = emscripten_get_now() + PAGE_CYCLE_MS;
 }
 
 void finish_window(Screen& screen) {

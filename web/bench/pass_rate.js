@@ -2,20 +2,25 @@
 // served cross-origin isolated) and the one without (a plain static server), measured in one
 // run, taking turns:
 //   node web/bench/pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]
-// NATIVE_BENCH is the desktop build's bench/pass_rate_bench. The targets are read against the
-// native idle pass as it draws, recorded and run in bands over the blit helpers, as the build
-// with threads draws too; the native idle pass drawing at once, as the build without threads
-// draws, is given beside it.
+// NATIVE_BENCH is the desktop build's bench/pass_rate_bench. The build with threads is read
+// against the native idle pass as it draws, recorded and run in bands over the blit helpers, as
+// that build draws too. The build without threads, which draws on the page's one thread, is read
+// against the native idle pass on one core (the native bench confined to one, by taskset, to the
+// first core this process may use); the native idle pass drawing at once is given beside both.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
 const path = require("node:path");
 const { setTimeout: sleep } = require("node:timers/promises");
 
 const { BROWSERS, buildDir, launchBrowser, startServer } = require("../test/browser.js");
 
 // The lowest ratio to native that each build is to reach.
-const TARGETS = { isolating: { build: "with threads", target: 0.25 }, plain: { build: "without threads", target: 0.2 } };
+const TARGETS = {
+  isolating: { build: "with threads", against: "native", target: 0.25 },
+  plain: { build: "without threads", against: "native on one core", target: 0.5 },
+};
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -41,12 +46,22 @@ async function browserRate(browser, url, seconds) {
 // The native bench's modes that are read, by the name its summary gives each.
 const NATIVE_MODES = { native: "idle", "native drawing at once": "idle, drawing at once" };
 
-// The median passes per second of each of NATIVE_MODES in one run of the native bench.
-function nativeRates(bench, seconds) {
-  const output = execFileSync(bench, ["--rounds", "1", "--seconds", String(seconds)], {
+// The first core this process may run on.
+function firstCore() {
+  const allowed = /^Cpus_allowed_list:\s*(\d+)/m.exec(fs.readFileSync("/proc/self/status", "utf8"));
+  return allowed ? allowed[1] : "0";
+}
+
+// The median passes per second of each of NATIVE_MODES in one run of the native bench, its
+// names followed by `suffix`; on core `core` alone when given.
+function nativeRates(bench, seconds, core, suffix = "") {
+  const options = ["--rounds", "1", "--seconds", String(seconds)];
+  const [program, args] = core === undefined ? [bench, options] : ["taskset", ["-c", core, bench, ...options]];
+  const output = execFileSync(program, args, {
     cwd: path.dirname(path.dirname(bench)), env: { ...process.env, SDL_VIDEODRIVER: "dummy" }, encoding: "utf8" });
   const rates = {};
-  for (const [key, mode] of Object.entries(NATIVE_MODES)) {
+  for (const [name, mode] of Object.entries(NATIVE_MODES)) {
+    const key = name + suffix;
     const line = output.split("\n").find((text) => text.startsWith(mode) && /^\s+\d/.test(text.slice(mode.length)));
     if (!line) throw new Error(`no line for ${mode} in:\n${output}`);
     rates[key] = Number(line.slice(mode.length).trim().split(/\s+/)[0]);
@@ -58,6 +73,7 @@ function nativeRates(bench, seconds) {
   const [given, rounds = "3", seconds = "3"] = process.argv.slice(2);
   if (!given) throw new Error("usage: node pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]");
   const bench = path.resolve(given);
+  const core = firstCore();
   const folder = path.join(buildDir(), "bench", "page");
   const servers = {};
   const browsers = {};
@@ -67,7 +83,8 @@ function nativeRates(bench, seconds) {
     for (const name of BROWSERS) browsers[name] = await launchBrowser(name);
     for (let round = 1; round <= Number(rounds); ++round) {
       const line = [];
-      for (const [key, rate] of Object.entries(nativeRates(bench, Number(seconds)))) {
+      const native = { ...nativeRates(bench, Number(seconds)), ...nativeRates(bench, Number(seconds), core, " on one core") };
+      for (const [key, rate] of Object.entries(native)) {
         (rates[key] ??= []).push(rate);
         line.push(`${key} ${rate.toFixed(0)}`);
       }
@@ -84,15 +101,17 @@ function nativeRates(bench, seconds) {
     for (const browser of Object.values(browsers)) await browser.close();
     for (const server of Object.values(servers)) await server.stop();
   }
-  const native = median(rates.native);
-  const atOnce = median(rates["native drawing at once"]);
-  console.log(`native medians: ${native.toFixed(0)} passes/s, drawing at once ${atOnce.toFixed(0)} passes/s`);
+  const medians = Object.fromEntries(Object.entries(rates).map(([key, values]) => [key, median(values)]));
+  console.log(`native medians: ${Object.keys(medians).filter((key) => key.startsWith("native"))
+    .map((key) => `${key} ${medians[key].toFixed(0)}`).join(", ")} passes/s (one core: core ${core})`);
   for (const name of BROWSERS) {
-    for (const { build, target } of Object.values(TARGETS)) {
-      const rate = median(rates[`${name} ${build}`]);
-      const ratio = rate / native;
-      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ native ${ratio.toFixed(2)} ` +
-                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"}), ÷ native drawing at once ${(rate / atOnce).toFixed(2)}`);
+    for (const { build, against, target } of Object.values(TARGETS)) {
+      const rate = medians[`${name} ${build}`];
+      const ratio = rate / medians[against];
+      const atOnce = medians[against.replace("native", "native drawing at once")];
+      console.log(`${name} ${build}: median ${rate.toFixed(0)} passes/s, ÷ ${against} ${ratio.toFixed(2)} ` +
+                  `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"}), ÷ ${against.replace("native", "native drawing at once")} ` +
+                  `${(rate / atOnce).toFixed(2)}`);
     }
   }
 })().catch((error) => {

@@ -100,12 +100,139 @@ const letPageRun = (() => {
   });
 })();
 
-// Every canvas pixel as a whole number of device pixels: the largest whole number that the
-// device pixel ratio holds, at least one.
+// The canvas's size on the page, in device pixels per canvas pixel: the largest whole number that
+// the device pixel ratio holds, at least one, where the room allows; else as large as the room
+// allows, a whole number from two up (each canvas pixel a square of device pixels), and between
+// one and two as it comes, every canvas pixel still one device pixel or more, nearest-neighbour
+// alike. Below one, where pixels must be dropped, the browser smooths instead, so that the
+// overlay's one-pixel lines never vanish.
+function canvasScale(canvas, ratio, roomWidth, roomHeight) {
+  const fits = (scale) => (canvas.width * scale) / ratio <= roomWidth + 1e-6 && (canvas.height * scale) / ratio <= roomHeight + 1e-6;
+  const whole = Math.max(1, Math.floor(ratio));
+  if (fits(whole)) return whole;
+  const largest = Math.min((roomWidth * ratio) / canvas.width, (roomHeight * ratio) / canvas.height);
+  return largest >= 2 ? Math.floor(largest) : Math.max(largest, 1 / 64);
+}
+
+// Whether the on-screen keys show: where the main pointer is a finger (a phone, a tablet), unless
+// the address says ?keys=off, and anywhere it says ?keys=on. A mouse or a touchpad comes with a
+// keyboard, and a device with no pointer has nothing to press them with.
+const keysAsked = new URLSearchParams(location.search).get("keys");
+const touchPointer = window.matchMedia("(pointer: coarse)");
+const keysShown = () => keysAsked === "on" || (keysAsked !== "off" && touchPointer.matches);
+
+// Lays the page out for the window: the on-screen keys shown or not, below the canvas, or beside
+// it where the window is wider than high and too short for both one above the other (a phone
+// held sideways); then the canvas as large as the room allows, so that nothing scrolls sideways.
 function fitCanvas(canvas) {
-  const scale = Math.max(1, Math.floor(window.devicePixelRatio || 1));
-  canvas.style.width = `${(canvas.width * scale) / (window.devicePixelRatio || 1)}px`;
-  canvas.style.height = `${(canvas.height * scale) / (window.devicePixelRatio || 1)}px`;
+  const ratio = window.devicePixelRatio || 1;
+  const body = document.body;
+  const stage = document.getElementById("stage");
+  const keys = document.getElementById("keys");
+  const shown = keysShown();
+  body.classList.toggle("keys-shown", shown);
+  body.classList.remove("keys-beside");
+  const switchLink = document.getElementById("keys-switch");
+  switchLink.textContent = shown ? "Hide the on-screen keys" : "Show the on-screen keys";
+  switchLink.href = shown ? "?keys=off" : "?keys=on";
+  const gap = parseFloat(getComputedStyle(stage).columnGap) || 0;
+  const margins = parseFloat(getComputedStyle(body).marginTop) + parseFloat(getComputedStyle(body).marginBottom);
+  let scale = canvasScale(canvas, ratio, stage.clientWidth, Infinity);
+  if (shown && window.innerWidth > window.innerHeight) {
+    const below = (canvas.height * scale) / ratio + gap + keys.offsetHeight;
+    if (below > window.innerHeight - margins) {
+      body.classList.add("keys-beside");
+      scale = canvasScale(canvas, ratio, stage.clientWidth - keys.offsetWidth - gap, window.innerHeight - margins);
+    }
+  }
+  canvas.classList.toggle("smooth", scale < 1);
+  canvas.style.width = `${(canvas.width * scale) / ratio}px`;
+  canvas.style.height = `${(canvas.height * scale) / ratio}px`;
+}
+
+// The on-screen keys: each button holds its key (data-code, as KeyboardEvent.code names it; data-key
+// the character it types, as KeyboardEvent.key names it) for as long as a finger, or the mouse's
+// button, stays on it; a finger that slides onto another key holds that one instead, and several
+// fingers hold several keys. They go down the same road as the keyboard's events, so a tap however
+// short is one press, and a focus loss releases them too. `send(kind, usage, codePoint)` takes them.
+function startOnScreenKeys(send) {
+  const pad = document.getElementById("keys");
+  const pointers = new Map();  // pointer id → the button it holds, or null between buttons
+  const holders = new Map();  // button → how many pointers hold it
+  const keyOf = (target) => (target instanceof Element ? target.closest("#keys button[data-code]") : null);
+  const usageOf = (button) => KEY_USAGES[button.dataset.code] || 0;
+  const hold = (button) => {
+    const count = holders.get(button) || 0;
+    holders.set(button, count + 1);
+    if (count > 0) return;
+    button.classList.add("held");
+    send(0, usageOf(button), keyCodePoint(button.dataset.key || ""));
+  };
+  const letGo = (button) => {
+    const count = holders.get(button) || 0;
+    if (count === 0) return;
+    if (count > 1) {
+      holders.set(button, count - 1);
+      return;
+    }
+    holders.delete(button);
+    button.classList.remove("held");
+    send(1, usageOf(button), 0);
+  };
+  const listeners = {
+    pointerdown: (event) => {
+      if (event.pointerType === "mouse" && event.button !== 0) return;
+      const button = keyOf(event.target);
+      if (!button || pointers.has(event.pointerId)) return;
+      // No focus taken from the canvas, no mouse events made up after the touch, no selection.
+      event.preventDefault();
+      // A touch is captured by the button it began on; released, the finger can slide off it.
+      if (button.hasPointerCapture(event.pointerId)) button.releasePointerCapture(event.pointerId);
+      pointers.set(event.pointerId, button);
+      hold(button);
+    },
+    pointerover: (event) => {
+      if (!pointers.has(event.pointerId) || pointers.get(event.pointerId) !== null) return;
+      const button = keyOf(event.target);
+      if (!button) return;
+      pointers.set(event.pointerId, button);
+      hold(button);
+    },
+    pointerout: (event) => {
+      const button = pointers.get(event.pointerId);
+      if (!button || keyOf(event.relatedTarget) === button) return;
+      pointers.set(event.pointerId, null);
+      letGo(button);
+    },
+    // Assistive technology presses a button with a click of its own, without a pointer: a tap.
+    click: (event) => {
+      const button = keyOf(event.target);
+      if (!button || event.detail !== 0) return;
+      hold(button);
+      letGo(button);
+    },
+    contextmenu: (event) => event.preventDefault(),
+  };
+  const lift = (event) => {
+    if (!pointers.has(event.pointerId)) return;
+    const button = pointers.get(event.pointerId);
+    pointers.delete(event.pointerId);
+    if (button) letGo(button);
+  };
+  Object.assign(listeners, { pointerup: lift, pointercancel: lift });
+  for (const [name, listener] of Object.entries(listeners)) pad.addEventListener(name, listener);
+  return {
+    // The program has released every key: so do the buttons, until a finger comes down again.
+    releaseAll() {
+      for (const button of holders.keys()) button.classList.remove("held");
+      holders.clear();
+      pointers.clear();
+    },
+    stop() {
+      this.releaseAll();
+      for (const [name, listener] of Object.entries(listeners)) pad.removeEventListener(name, listener);
+    },
+  };
 }
 
 let ended = false;
@@ -148,15 +275,18 @@ var Module = {
           event.preventDefault();
         }
       };
+      const onScreenKeys = startOnScreenKeys((kind, usage, codePoint) => Module._lightdemo_window_key(kind, usage, codePoint, 0, 0));
       // A key released while the page has no focus, or is hidden, sends no event here: each of
       // these releases every key.
-      const releaseAll = () => Module._lightdemo_window_key(2, 0, 0, 0, 0);
+      const releaseAll = () => {
+        Module._lightdemo_window_key(2, 0, 0, 0, 0);
+        onScreenKeys.releaseAll();
+      };
       const listeners = {
         keydown: (event) => send(0, event),
         keyup: (event) => send(1, event),
         blur: releaseAll,
         focus: releaseAll,
-        resize: () => fitCanvas(canvas),
       };
       const onVisibility = () => releaseAll();
       for (const [name, listener] of Object.entries(listeners)) window.addEventListener(name, listener);
@@ -164,6 +294,7 @@ var Module = {
       endWindow = () => {
         for (const [name, listener] of Object.entries(listeners)) window.removeEventListener(name, listener);
         document.removeEventListener("visibilitychange", onVisibility);
+        onScreenKeys.stop();
         this.paint = () => {};
       };
 
@@ -199,11 +330,25 @@ var Module = {
   },
 };
 
-// The program the page names, in the build that this page can run.
+// The program the page names, in the build that this page can run, where it can run at all:
+// never a page that says nothing.
 {
   const threads = self.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
   pageState.program = document.body.dataset.program + (threads ? "" : "-threadless") + ".js";
-  const script = document.createElement("script");
-  script.src = pageState.program;
-  document.body.appendChild(script);
+  const canvas = document.getElementById("screen");
+  fitCanvas(canvas);
+  window.addEventListener("resize", () => fitCanvas(canvas));
+  touchPointer.addEventListener("change", () => fitCanvas(canvas));
+  if (location.protocol === "file:") {
+    // The browser will not fetch the program's files from the disk for a page opened there.
+    pageState.set("unserved", "This page must be served over http: the browser will not load the demo from a file. " +
+                  "In the unzipped folder run python3 -m http.server and open http://localhost:8000/ instead.");
+  } else if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    pageState.set("unsupported", "This browser cannot run the demo: it has no WebAssembly.");
+  } else {
+    const script = document.createElement("script");
+    script.src = pageState.program;
+    script.onerror = () => pageState.set("failed", `The demo's program (${pageState.program}) could not be loaded from the server.`);
+    document.body.appendChild(script);
+  }
 }

@@ -273,4 +273,7 @@ function demoTests(browserName) {
   });
 }
 
-module.exports = { demoTests };
+module.exports = {
+  OVERLAY_BOTTOM, WAIT_MS, COLOURS, PROGRAMS, unpackPage, differingBelowOverlay, waitForFrame, settledFrame, expectFrame,
+  keyCounts, demoTests,
+};

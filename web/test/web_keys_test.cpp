@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/keys/key_feed.h"
 
 namespace {
@@ -45,6 +48,32 @@ TEST(WebKeys, CharactersFromTheNamedKey) {
     }
     EXPECT_EQ(web_key_input(WEB_KEY_UP, KEY_A, 'a', 0, false).character, -1) << "a release types nothing";
     EXPECT_EQ(web_key_input(WEB_FOCUS_CHANGE, KEY_A, 'a', 0, false).kind, KeyInput::Kind::release_all);
+}
+
+// A cycle applies each key's press and leaves its release, and whatever follows, to the next one.
+TEST(WebKeys, ACycleHoldsOverTheReleaseOfAKeyItPressed) {
+    const auto down = [](int usage) { return web_key_input(WEB_KEY_DOWN, usage, 0, 0, false); };
+    const auto up = [](int usage) { return web_key_input(WEB_KEY_UP, usage, 0, 0, false); };
+    const KeyInput focus = web_key_input(WEB_FOCUS_CHANGE, 0, 0, 0, false);
+    const KeyInput repeat = web_key_input(WEB_KEY_DOWN, ENTER, '\r', 0, true);
+    const struct {
+        const char* what;
+        std::vector<KeyInput> inputs;
+        std::size_t applied;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"a press", {down(ENTER)}, 1},
+        {"a tap", {down(ENTER), up(ENTER)}, 1},
+        {"two taps", {down(ENTER), up(ENTER), down(ENTER), up(ENTER)}, 1},
+        {"a tap inside a press", {down(KEY_A), down(ENTER), up(ENTER), up(KEY_A)}, 2},
+        {"a release of a key pressed before, then a press", {up(ENTER), down(ENTER)}, 2},
+        {"a press, its repeat and its release", {down(ENTER), repeat, up(ENTER)}, 2},
+        {"a press and the release of another key", {down(KEY_A), up(ENTER)}, 2},
+        {"a grey key pressed and its keypad twin released", {down(ARROW_UP), up(NUMPAD_8)}, 2},
+        {"a key the page does not know, tapped", {down(0), up(0)}, 2},
+        {"a press and a focus change", {down(ENTER), focus}, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(key_inputs_for_one_cycle(c.inputs), c.applied) << c.what;
 }
 
 }  // namespace
