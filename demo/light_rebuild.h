@@ -6,7 +6,7 @@
 // rebuild computes the alpha bytes of every quadrant row (dx ≥ 0 for one dy ≥ 0), then expands
 // them into the picture's words, each quadrant row serving the two picture rows at ±dy, mirrored
 // left to right; the picture's rows are written in bands spread over the platform's drawing
-// threads (parallel_rows.h). Only the ring where alpha can change is computed; inside it alpha is
+// threads (platform/row_bands.h). Only the ring where alpha can change is computed; inside it alpha is
 // capped, outside it 0. Since alpha(dx, dy) = alpha(dy, dx), only the part dx ≥ dy is computed,
 // rounded down to blocks of 16 rows, and the rest is taken from the rows above by transposing
 // 16 × 16 blocks. The widest kernel turns 16 alphas into one 64-byte store with one load and one

@@ -2,11 +2,10 @@
 // The window side of the screen: the window system's own code, which opens the window and
 // serves it while the screen is open. Internal to the platform layer.
 //
-// Every cycle (about every 10 ms) the window side takes in the window's events, takes the
-// screen lock, copies the marked lines (take_marked_lines), hands the key events to the
-// keyboard (keyboard_apply), notes whether a stop was requested and releases the lock, then
-// presents outside it through present_window. The cycle that sees the stop is the last. The
-// shared pieces of the cycle are in window_cycle.h.
+// One side is built in (sdl/, win32/ or web/, chosen by CMake). Each serves its window through
+// the one window cycle that every side shares (screen/window_cycle.h), about every 10 ms, and
+// gives it only what differs: how to serve its window system, how to copy lines into its
+// picture, and how to show them.
 
 #include <string>
 
