@@ -232,48 +232,57 @@ async function checkWholePixels(browser, url, ratio) {
 }
 
 // The tests in `browserName`, each server's in a browser of its own, at the same time.
+// Runs work(browser) in a fresh headless browser of that name, closed however the work ends.
+async function inBrowserNamed(name, work) {
+  const browser = await launchBrowser(name);
+  try {
+    await work(browser.browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+// For the tests of the enclosing describe: the build's background picture, and a server of each
+// kind, tools/run-web.sh's serving the build's page folder and the plain one the unpacked
+// archive (or the page folder too, `archive` false).
+function servedPage({ archive = true } = {}) {
+  const served = { background: null, servers: {} };
+  let unpacked;
+  before(async () => {
+    served.background = readBmp(path.join(buildDir(), "ow.bmp"));
+    assert.equal(served.background.width, WIDTH);
+    assert.equal(served.background.height, HEIGHT);
+    const pageFolder = path.join(buildDir(), "page");
+    unpacked = archive ? unpackPage() : undefined;
+    const folders = { isolating: pageFolder, plain: unpacked ?? pageFolder };
+    for (const kind of SERVERS) served.servers[kind] = await startServer(folders[kind], kind);
+  });
+  after(async () => {
+    for (const server of Object.values(served.servers)) await server.stop();
+    if (unpacked) fs.rmSync(unpacked, { recursive: true, force: true });
+  });
+  return served;
+}
+
 function demoTests(browserName) {
   describe(`the demo's page in ${browserName}`, { concurrency: true }, () => {
-    let background;
-    let unpacked;
-    const servers = {};
-    before(async () => {
-      background = readBmp(path.join(buildDir(), "ow.bmp"));
-      assert.equal(background.width, WIDTH);
-      assert.equal(background.height, HEIGHT);
-      // tools/run-web.sh's server serves the build's page folder; the plain one the archive's.
-      unpacked = unpackPage();
-      const folders = { isolating: path.join(buildDir(), "page"), plain: unpacked };
-      for (const kind of SERVERS) servers[kind] = await startServer(folders[kind], kind);
-    });
-    after(async () => {
-      for (const server of Object.values(servers)) await server.stop();
-      if (unpacked) fs.rmSync(unpacked, { recursive: true, force: true });
-    });
-
-    const inBrowser = async (work) => {
-      const browser = await launchBrowser(browserName);
-      try {
-        await work(browser.browser);
-      } finally {
-        await browser.close();
-      }
-    };
+    const served = servedPage();
+    const inBrowser = (work) => inBrowserNamed(browserName, work);
     for (const kind of SERVERS) {
       // LIGHTDEMO_WEB_SCREENSHOT names the README's screenshot, taken in one of the tests only.
       const screenshot = browserName === "chromium" && kind === "isolating" ? process.env.LIGHTDEMO_WEB_SCREENSHOT : undefined;
       test(`served by the ${kind} server: frames, keys, focus loss, a hidden tab and Escape`, { timeout: 240000 }, () =>
-        inBrowser((browser) => runDemo(browser, servers[kind].url, PROGRAMS[kind], background, screenshot)));
+        inBrowser((browser) => runDemo(browser, served.servers[kind].url, PROGRAMS[kind], served.background, screenshot)));
     }
     // At 2.5 each canvas pixel takes two device pixels, the canvas then narrower on the page.
     for (const ratio of [2, 2.5]) {
       test(`whole canvas pixels at device pixel ratio ${ratio}`, { timeout: 120000 }, () =>
-        inBrowser((browser) => checkWholePixels(browser, servers.plain.url, ratio)));
+        inBrowser((browser) => checkWholePixels(browser, served.servers.plain.url, ratio)));
     }
   });
 }
 
 module.exports = {
   OVERLAY_BOTTOM, WAIT_MS, COLOURS, PROGRAMS, unpackPage, differingBelowOverlay, waitForFrame, settledFrame, expectFrame,
-  keyCounts, demoTests,
+  keyCounts, inBrowserNamed, servedPage, demoTests,
 };

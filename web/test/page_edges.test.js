@@ -9,11 +9,11 @@
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { after, before, describe, test } = require("node:test");
+const { describe, test } = require("node:test");
 
-const { BROWSERS, buildDir, launchBrowser, startServer } = require("./browser.js");
-const { COLOURS, OVERLAY_BOTTOM, WAIT_MS, expectFrame, waitForFrame } = require("./demo_run.js");
-const { WIDTH, readBmp } = require("./scene.js");
+const { BROWSERS, buildDir } = require("./browser.js");
+const { COLOURS, OVERLAY_BOTTOM, WAIT_MS, expectFrame, inBrowserNamed, servedPage, waitForFrame } = require("./demo_run.js");
+const { WIDTH } = require("./scene.js");
 
 // The threads that may share a frame's drawing in a page, the drawing thread included.
 const MOST_DRAWING_THREADS = 4;
@@ -120,35 +120,19 @@ async function workersFor(browser, url, cores) {
 }
 
 describe("the page where it cannot run, its keys without a touch screen, and its workers", { concurrency: true }, () => {
-  let background;
-  const servers = {};
-  before(async () => {
-    background = readBmp(path.join(buildDir(), "ow.bmp"));
-    for (const kind of ["isolating", "plain"]) servers[kind] = await startServer(path.join(buildDir(), "page"), kind);
-  });
-  after(async () => {
-    for (const server of Object.values(servers)) await server.stop();
-  });
-
-  const inBrowser = async (name, work) => {
-    const browser = await launchBrowser(name);
-    try {
-      await work(browser.browser);
-    } finally {
-      await browser.close();
-    }
-  };
+  const served = servedPage({ archive: false });
+  const inBrowser = inBrowserNamed;
   for (const name of BROWSERS) {
     test(`in ${name}: from the disk, without WebAssembly, and the keys without a touch screen`, { timeout: 180000 }, () =>
       inBrowser(name, async (browser) => {
         await openedFromDisk(browser);
-        await withoutWebAssembly(browser, servers.plain.url);
-        await withoutWebAssembly(browser, servers.isolating.url);
-        await keysWithoutTouch(browser, servers.plain.url, background);
+        await withoutWebAssembly(browser, served.servers.plain.url);
+        await withoutWebAssembly(browser, served.servers.isolating.url);
+        await keysWithoutTouch(browser, served.servers.plain.url, served.background);
       }));
   }
   test("in chromium: the workers follow the cores the page is told of", { timeout: 180000 }, () =>
     inBrowser("chromium", async (browser) => {
-      for (const cores of [1, 2, 3, 32]) await workersFor(browser, servers.isolating.url, cores);
+      for (const cores of [1, 2, 3, 32]) await workersFor(browser, served.servers.isolating.url, cores);
     }));
 });

@@ -7,14 +7,12 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const { after, before, describe, test } = require("node:test");
+const { describe, test } = require("node:test");
 
-const { SERVERS, buildDir, launchBrowser, startServer } = require("./browser.js");
-const { COLOURS, OVERLAY_BOTTOM, PROGRAMS, WAIT_MS, differingBelowOverlay, expectFrame, keyCounts, unpackPage, waitForFrame } =
-  require("./demo_run.js");
-const { WIDTH, expectedFrame, readBmp } = require("./scene.js");
+const { SERVERS } = require("./browser.js");
+const { COLOURS, OVERLAY_BOTTOM, PROGRAMS, WAIT_MS, differingBelowOverlay, expectFrame, inBrowserNamed, keyCounts, servedPage,
+  waitForFrame } = require("./demo_run.js");
+const { WIDTH, expectedFrame } = require("./scene.js");
 
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const SIDEWAYS = { ...PHONE, width: 844, height: 390 };
@@ -164,32 +162,12 @@ async function runSideways(browser, url, program) {
 }
 
 describe("the demo's page on a phone in Chromium", { concurrency: true }, () => {
-  let background;
-  let unpacked;
-  const servers = {};
-  before(async () => {
-    background = readBmp(path.join(buildDir(), "ow.bmp"));
-    unpacked = unpackPage();
-    const folders = { isolating: path.join(buildDir(), "page"), plain: unpacked };
-    for (const kind of SERVERS) servers[kind] = await startServer(folders[kind], kind);
-  });
-  after(async () => {
-    for (const server of Object.values(servers)) await server.stop();
-    if (unpacked) fs.rmSync(unpacked, { recursive: true, force: true });
-  });
-
-  const inChromium = async (work) => {
-    const browser = await launchBrowser("chromium");
-    try {
-      await work(browser.browser);
-    } finally {
-      await browser.close();
-    }
-  };
+  const served = servedPage();
+  const inChromium = (work) => inBrowserNamed("chromium", work);
   for (const kind of SERVERS) {
     test(`served by the ${kind} server: the layout, taps, held and sliding fingers, and Escape`, { timeout: 180000 }, () =>
-      inChromium((browser) => runPhone(browser, servers[kind].url, PROGRAMS[kind], background)));
+      inChromium((browser) => runPhone(browser, served.servers[kind].url, PROGRAMS[kind], served.background)));
     test(`served by the ${kind} server: held sideways, the keys beside the canvas`, { timeout: 120000 }, () =>
-      inChromium((browser) => runSideways(browser, servers[kind].url, PROGRAMS[kind])));
+      inChromium((browser) => runSideways(browser, served.servers[kind].url, PROGRAMS[kind])));
   }
 });
