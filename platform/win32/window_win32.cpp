@@ -32,6 +32,8 @@ constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 
 WindowThread window_thread;
 
+unsigned layout_scan_code(unsigned virtual_key) { return MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC_EX); }
+
 std::wstring wide_text(const std::string& utf8) {
     if (utf8.empty()) return {};
     const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -152,13 +154,13 @@ private:
             // from the default handling, which would open the window menu and stop the cycles
             // while it is open.
             if (message == WM_SYSKEYDOWN && wparam == VK_F4 && (lparam & (LPARAM{1} << 29)) != 0) break;
-            inputs_.push_back(win32_key_input(true, wparam, lparam));
+            inputs_.push_back(win32_key_input(true, wparam, lparam, layout_scan_code));
             awaiting_character_ = inputs_.size() - 1;
             awaiting_key_ = key_bits(lparam);
             return 0;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            inputs_.push_back(win32_key_input(false, wparam, lparam));
+            inputs_.push_back(win32_key_input(false, wparam, lparam, layout_scan_code));
             return 0;
         case WM_CHAR:
             take_character(cp437_char_of_win32(wparam), key_bits(lparam));
