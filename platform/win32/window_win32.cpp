@@ -340,7 +340,13 @@ private:
         present();
         note_window_cycle(screen_);
         // The screen closes: the loop is ended, so that the thread's own loop sees the stop.
-        if (!keep_running) SendMessageW(window_, WM_CANCELMODE, 0, 0);
+        // WM_CANCELMODE ends a menu, and Windows' move loop with the capture; Wine's move loop
+        // ends only on a release, Enter, Escape or WM_QUIT. The thread ends soon after, so the
+        // quit message asks nothing more of it.
+        if (!keep_running) {
+            SendMessageW(window_, WM_CANCELMODE, 0, 0);
+            PostQuitMessage(0);
+        }
     }
 
     // The window moved to a monitor of another DPI, or that monitor's DPI changed: the scale of
