@@ -229,16 +229,27 @@ TEST_F(DemoProcess, WithAStreamTheMessageIsWrittenThere) {
     EXPECT_EQ(exit_code(), 0);
 }
 
-// The title comes from the .exe's name as Windows has it, less its extension.
-TEST_F(DemoProcess, ACopyUnderANonAsciiNameHasThatNameAsItsTitle) {
-    copy_program(L"lichtdem\u00F6.exe", true);
-    start_detached(L"lichtdem\u00F6.exe", L"");
+// The title comes from the .exe's name as Windows has it, less its extension: also a name the
+// ANSI code page cannot hold, which argv[0] gets with question marks.
+class DemoUnderAnotherName : public DemoProcess, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(DemoUnderAnotherName, HasThatNameAsItsTitle) {
+    const std::wstring name = GetParam();
+    copy_program(name + L".exe", true);
+    start_detached(name + L".exe", L"");
     HWND window = wait_for_window(DEMO_WINDOW_CLASS);
     ASSERT_NE(window, nullptr) << "no demo window";
-    EXPECT_EQ(text_of(window), L"lichtdem\u00F6");
+    EXPECT_EQ(text_of(window), name);
     EXPECT_EQ(window_of_class(MESSAGE_BOX_CLASS), nullptr) << "a message with the picture there";
     press_escape(window);
     EXPECT_EQ(exit_code(), 0);
 }
+
+std::string name_case(const testing::TestParamInfo<const wchar_t*>& info) {
+    constexpr const char* NAMES[] = {"Latin", "Japanese"};
+    return NAMES[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, DemoUnderAnotherName, testing::Values(L"lichtdem\u00F6", L"\u5149\u306E\u30C7\u30E2"), name_case);
 
 }  // namespace

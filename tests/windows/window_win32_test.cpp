@@ -187,11 +187,13 @@ protected:
     }
     // Whether the window thread completes `cycles` more cycles while the window is in a modal
     // loop. A side whose cycles stop there would keep the wait for good: after a minute it is
-    // taken as stopped, and the loop is ended with WM_CANCELMODE so that the wait can end.
+    // taken as stopped, and the loop is ended (WM_CANCELMODE ends a menu, Escape Wine's move
+    // loop) so that the wait can end.
     bool cycles_go_on_in_loop(int cycles) {
         std::future<bool> done = std::async(std::launch::async, [cycles] { return wait_for_window_cycles(cycles); });
         if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return done.get();
         PostMessageW(window_, WM_CANCELMODE, 0, 0);
+        PostMessageW(window_, WM_KEYDOWN, VK_ESCAPE, key_lparam(0x01, false, false));
         done.wait();
         return false;
     }
