@@ -150,8 +150,16 @@ protected:
         return static_cast<int>(code);
     }
 
-    // Escape, held, ends the demo.
-    static void press_escape(HWND window) { PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1 | 0x01 << 16); }
+    // Escape, held, ends the demo; the code it exits with, −1 when it does not within a minute.
+    // A change of activation releases every key (the message box closing gives one), so
+    // Escape goes down again until the program has ended.
+    int end_with_escape(HWND window) {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1 | 0x01 << 16);
+            if (WaitForSingleObject(process_.hProcess, 1000) == WAIT_OBJECT_0) return exit_code();
+        }
+        return -1;
+    }
 
     std::wstring folder_;
     std::vector<std::wstring> files_;
@@ -185,9 +193,10 @@ TEST_P(DemoWithoutConsole, GivesItsMessageInABox) {
     if (row.demo_runs) {
         HWND window = wait_for_window(DEMO_WINDOW_CLASS);
         ASSERT_NE(window, nullptr) << "no demo after the box";
-        press_escape(window);
+        EXPECT_EQ(end_with_escape(window), row.exit_code);
+    } else {
+        EXPECT_EQ(exit_code(), row.exit_code);
     }
-    EXPECT_EQ(exit_code(), row.exit_code);
 }
 
 std::string case_name(const testing::TestParamInfo<BoxCase>& info) {
@@ -225,8 +234,7 @@ TEST_F(DemoProcess, WithAStreamTheMessageIsWrittenThere) {
     }
     EXPECT_EQ(written, line);
     EXPECT_EQ(window_of_class(MESSAGE_BOX_CLASS), nullptr) << "a message box as well";
-    press_escape(window);
-    EXPECT_EQ(exit_code(), 0);
+    EXPECT_EQ(end_with_escape(window), 0);
 }
 
 // The title comes from the .exe's name as Windows has it, less its extension: also a name the
@@ -241,8 +249,7 @@ TEST_P(DemoUnderAnotherName, HasThatNameAsItsTitle) {
     ASSERT_NE(window, nullptr) << "no demo window";
     EXPECT_EQ(text_of(window), name);
     EXPECT_EQ(window_of_class(MESSAGE_BOX_CLASS), nullptr) << "a message with the picture there";
-    press_escape(window);
-    EXPECT_EQ(exit_code(), 0);
+    EXPECT_EQ(end_with_escape(window), 0);
 }
 
 std::string name_case(const testing::TestParamInfo<const wchar_t*>& info) {
