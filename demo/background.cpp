@@ -1,10 +1,10 @@
 #include "demo/background.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/program.h"
 #include "platform/text.h"
+#include "platform/user_message.h"
 
 std::string background_message(const std::string& program, const std::string& file_name, const BmpResult& result) {
     if (result.code == BMP_DONE) return {};
@@ -17,5 +17,5 @@ std::string background_message(const std::string& program, const std::string& fi
 void load_background(const char* file_name, Image* background) {
     const BmpResult result = load_bmp_with_reason(literal_text(file_name, std::strlen(file_name)), background);
     const std::string line = background_message(program_title(), file_name, result);
-    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!line.empty()) show_user_message(MessageStream::error, line + "\n");
 }

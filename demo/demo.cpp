@@ -1,7 +1,5 @@
 #include "demo/demo.h"
 
-#include <cstdio>
-
 #include "demo/background.h"
 #include "demo/controls.h"
 #include "demo/options.h"
@@ -9,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/user_message.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ void run_demo(int argc, char** argv) {
     handle_command_line(argc, argv);
     start_program(argc, argv);
     if (!open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH)) {
-        std::fprintf(stderr, "%s: cannot open the window: %s\n", program_title().c_str(), screen_failure_reason().c_str());
+        show_user_message(MessageStream::error, program_title() + ": cannot open the window: " + screen_failure_reason() + "\n");
         end_program(1);
     }
     DemoState state;

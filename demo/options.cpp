@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/program.h"
+#include "platform/user_message.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ CommandLine read_command_line(int argc, char** argv) {
 void handle_command_line(int argc, char** argv) {
     const CommandLine answer = read_command_line(argc, argv);
     if (answer.run) return;
-    std::fputs(answer.out.c_str(), stdout);
-    std::fputs(answer.err.c_str(), stderr);
+    show_user_message(MessageStream::output, answer.out);
+    show_user_message(MessageStream::error, answer.err);
     end_program(answer.exit_code);
 }

@@ -10,13 +10,13 @@
 #include <optional>
 
 #include "tests/support/bmp_layout.h"
+#include "tests/support/demo_window.h"
 #include "tests/support/x11_session.h"
 
 namespace {
 
-constexpr int WIDTH = 800;
-constexpr int HEIGHT = 600;
-constexpr int OVERLAY_BOTTOM = 80;
+constexpr int WIDTH = DemoWindowTest::WIDTH;
+constexpr int HEIGHT = DemoWindowTest::HEIGHT;
 
 // The 24-bit bottom-up picture the build makes, read with no help from the demo's loader.
 std::vector<std::uint32_t> read_background(const char* path) {
@@ -69,7 +69,7 @@ std::vector<std::uint32_t> lit_scene(const std::vector<std::uint32_t>& backgroun
     return expected;
 }
 
-class DemoInX11 : public testing::Test {
+class DemoInX11 : public DemoWindowTest {
 protected:
     void SetUp() override {
         background_ = read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp");
@@ -82,27 +82,13 @@ protected:
         ASSERT_TRUE(x_.focus(window_)) << x_.report(demo_);
     }
 
-    // Runs one xdotool step, such as {"keydown", "Right"}: XTEST events, as a real keyboard.
-    void keys(const std::vector<std::string>& step) {
-        ASSERT_TRUE(x_.xdotool(step)) << "xdotool failed: " << x_.report(demo_);
-    }
-
-    // Waits until the window shows `expected` below the overlay.
-    void expect_scene(const std::vector<std::uint32_t>& expected, const char* what) {
-        EXPECT_EQ(x_.wait_until_shown(window_, expected, WIDTH, HEIGHT, std::chrono::seconds(30), OVERLAY_BOTTOM), 0)
-            << "pixels below the overlay that differ from " << what << "; " << x_.report(demo_);
-    }
-
     // The window found at the start is the one still shown; Escape then ends the demo.
     void end_with_escape() {
         EXPECT_EQ(x_.program_windows(demo_), std::vector<unsigned long>{window_}) << x_.report(demo_);
         EXPECT_EQ(x_.hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << x_.report(demo_);
     }
 
-    X11Session x_;
     std::vector<std::uint32_t> background_;
-    pid_t demo_ = -1;
-    unsigned long window_ = 0;
 };
 
 TEST_F(DemoInX11, LitSceneKeysAndExit) {

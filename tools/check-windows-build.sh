@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that the AVX2 and AVX-512 kernels of a Windows build hold no aligned vector move to or
+# Checks what Windows and its users see of the program (a GUI program, its icon, manifest and
+# version, DLLs that every Windows has, the ZIP), and that the AVX2 and AVX-512 kernels of a Windows build hold no aligned vector move to or
 # from the stack. Windows aligns a thread's stack to 16 bytes only, and GCC may spill 256- and
 # 512-bit vectors with aligned moves (GCC bug 54412), which fault there: under Wine, whose stacks
 # happen to be aligned, they pass. The build assembles every such move as an unaligned one
@@ -38,6 +39,31 @@ if [[ -z "$imports" || -n "$unexpected" ]]; then
     failed=1
 fi
 
+# A GUI program (Subsystem 2, no console of its own) that carries its manifest (per-monitor DPI
+# awareness v2, Windows 10 as a supported system) and a VERSIONINFO of the project's version.
+exe_headers=$("$objdump" -p "$1/demo/lightdemo.exe")
+if ! grep -qE '^Subsystem\s+00000002' <<<"$exe_headers"; then
+    echo "lightdemo.exe is no GUI program: $(grep -E '^Subsystem' <<<"$exe_headers")" >&2
+    failed=1
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+resources=$(x86_64-w64-mingw32-windres -i "$1/demo/lightdemo.exe" -O rc 2>/dev/null || true)
+manifest=$(sed -n '/^1 24 \/\* RT_MANIFEST \*\//,/^END/p' <<<"$resources")
+if ! grep -q 'PerMonitorV2' <<<"$manifest" || ! grep -qi '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' <<<"$manifest"; then
+    echo "lightdemo.exe has no manifest (RT_MANIFEST 1) with PerMonitorV2 and Windows 10 as supportedOS" >&2
+    failed=1
+fi
+if [[ -z "$version" ]] || ! grep -qF "VALUE \"FileVersion\", \"$version\"" <<<"$resources" ||
+    ! grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
+    ! grep -qE "^ FILEVERSION ${version//./, }, 0$" <<<"$resources"; then
+    echo "lightdemo.exe has no VERSIONINFO of version ${version:-(none in $1/CMakeCache.txt)}" >&2
+    failed=1
+fi
+if ! grep -q 'RT_GROUP_ICON' <<<"$resources"; then
+    echo "lightdemo.exe has no icon" >&2
+    failed=1
+fi
+
 mapfile -t packages < <(find "$1/package" -maxdepth 1 -name '*.zip' 2>/dev/null)
 if [[ ${#packages[@]} -ne 1 ]]; then
     echo "not one ZIP in $1/package" >&2
@@ -60,5 +86,5 @@ for object in "${objects[@]}"; do
         failed=1
     fi
 done
-[[ $failed -eq 0 ]] && echo "lightdemo.exe imports $(tr '\n' ' ' <<<"$imports"); the ZIP holds $contents; no aligned vector move on the stack in ${#objects[@]} kernel objects"
+[[ $failed -eq 0 ]] && echo "lightdemo.exe: a GUI program with its icon, a PerMonitorV2 manifest and version $version, importing $(tr '\n' ' ' <<<"$imports"); the ZIP holds $contents; no aligned vector move on the stack in ${#objects[@]} kernel objects"
 exit $failed

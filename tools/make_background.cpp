@@ -12,25 +12,14 @@
 #include <fstream>
 #include <vector>
 
+#include "tools/picture_maths.h"
+
 namespace {
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 constexpr int SUB = 16;  // positions are kept in 1/16 pixel
 
-struct Rgb {
-    int r, g, b;
-};
-
-// Integer hash with good avalanche (lowbias32).
-std::uint32_t mix(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
 
 std::uint32_t hash2(int x, int y, std::uint32_t seed) {
     return mix(static_cast<std::uint32_t>(x) ^ mix(static_cast<std::uint32_t>(y) ^ mix(seed)));
@@ -331,10 +320,7 @@ std::vector<std::uint8_t> encode_bmp(const std::vector<Rgb>& pixels, int width, 
     put32(out, 0);  // important colours
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
-            const Rgb& p = pixels[static_cast<std::size_t>(y * width + x)];
-            out.push_back(static_cast<std::uint8_t>(p.b));
-            out.push_back(static_cast<std::uint8_t>(p.g));
-            out.push_back(static_cast<std::uint8_t>(p.r));
+            put_bgr(out, pixels[static_cast<std::size_t>(y * width + x)]);
         }
         for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < stride; ++pad) out.push_back(0);
     }
@@ -344,10 +330,8 @@ std::vector<std::uint8_t> encode_bmp(const std::vector<Rgb>& pixels, int width, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_background OUTPUT_PATH\n");
-        return 2;
-    }
+    const char* const path = output_path(argc, argv, "make_background");
+    if (path == nullptr) return 2;
     const std::vector<Course> wall = build_wall();
     const std::vector<Streak> streaks = build_streaks();
     std::vector<Rgb> pixels;
@@ -357,13 +341,13 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t> bytes = encode_bmp(pixels, WIDTH, HEIGHT);
 
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file) {
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     if (file) file.close();
     if (!file) {
-        std::fprintf(stderr, "make_background: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "make_background: cannot write %s\n", path);
         return 1;
     }
     return 0;

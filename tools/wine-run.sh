@@ -10,6 +10,10 @@
 #       copy afterwards. Programs of one Wine server share one desktop: a window that comes to
 #       the front takes the keyboard from every other, whatever X display each is on, so
 #       programs run at once need a server each.
+#   tools/wine-run.sh --private --dpi DPI PREFIX PROGRAM.exe [ARGUMENTS...]
+#       the same with the copy's screen at DPI dots per inch (96 is 100 %, 192 is 200 %): Wine
+#       takes it from the user's LogPixels (HKCU\Control Panel\Desktop, a REG_DWORD) as its
+#       server starts, so it is set before the program's server starts.
 #   tools/wine-run.sh --copy PREFIX COPY
 #       makes COPY a copy of PREFIX (made first when missing) for `tools/wine-run.sh COPY ...`.
 #   tools/wine-run.sh --stop PREFIX
@@ -17,7 +21,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--private] PREFIX PROGRAM.exe [ARGUMENTS...] | --copy PREFIX COPY | --stop PREFIX" >&2
+    echo "usage: $0 [--private [--dpi DPI]] PREFIX PROGRAM.exe [ARGUMENTS...] | --copy PREFIX COPY | --stop PREFIX" >&2
     exit 2
 }
 
@@ -64,11 +68,24 @@ case $1 in
     WINEPREFIX=$2 wineserver -k 2>/dev/null || true
     ;;
 --private)
-    [[ $# -ge 3 ]] || usage
+    shift
+    dpi=
+    if [[ ${1:-} == --dpi ]]; then
+        [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage
+        dpi=$2
+        shift 2
+    fi
+    [[ $# -ge 2 ]] || usage
     private=$(mktemp -d "${TMPDIR:-/tmp}/lightdemo-wine.XXXXXX")
     trap 'WINEPREFIX="$private/prefix" wineserver -k 2>/dev/null || true; rm -rf "$private"' EXIT
-    copy_prefix "$2" "$private/prefix"
-    shift 2
+    copy_prefix "$1" "$private/prefix"
+    shift
+    if [[ -n $dpi ]]; then
+        WINEPREFIX=$private/prefix wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+        # The registry reaches the prefix's files when the server ends; the program's server
+        # then starts with the DPI.
+        WINEPREFIX=$private/prefix wineserver -w
+    fi
     status=0
     WINEPREFIX=$private/prefix wine "$@" || status=$?
     exit "$status"

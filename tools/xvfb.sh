@@ -4,13 +4,16 @@
 #
 #   tools/xvfb.sh serve DEPTH       becomes that Xvfb, DEPTH bits per pixel, and writes the display
 #                                   number to descriptor 3 (tests/support/x11_session.cpp)
-#   tools/xvfb.sh run COMMAND...    runs COMMAND with DISPLAY on such an Xvfb of 24 bits, which
-#                                   ends with it (the Windows build's tests under Wine)
+#   tools/xvfb.sh run [--size WxH] COMMAND...
+#                                   runs COMMAND with DISPLAY on such an Xvfb of 24 bits (WxH for
+#                                   a larger screen), which ends with it (the Windows build's
+#                                   tests under Wine)
 set -euo pipefail
 [[ $# -ge 2 ]] || { echo "usage: $0 serve DEPTH | run COMMAND..." >&2; exit 2; }
 mode=$1
 shift
-xvfb_arguments() { echo -displayfd "$1" -screen 0 "1024x768x$2" -nolisten tcp -noreset; }
+size=1024x768
+xvfb_arguments() { echo -displayfd "$1" -screen 0 "${size}x$2" -nolisten tcp -noreset; }
 
 case "$mode" in
 serve)
@@ -18,6 +21,11 @@ serve)
     exec Xvfb $(xvfb_arguments 3 "$1")
     ;;
 run)
+    if [[ "$1" == "--size" ]]; then
+        [[ $# -ge 3 && "$2" =~ ^[0-9]+x[0-9]+$ ]] || { echo "usage: $0 run [--size WxH] COMMAND..." >&2; exit 2; }
+        size=$2
+        shift 2
+    fi
     numbers=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
     exec 9>"$numbers"
     # shellcheck disable=SC2046

@@ -10,14 +10,34 @@ WindowCycle::WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_cl
     : screen_(screen), side_(std::move(side)), period_(period) {}
 
 bool WindowCycle::run() {
+    if (stopped_) return false;
     side_.serve();
+    // A nested cycle in the serve may have been the last.
+    if (stopped_) return false;
+    const bool copied = run_locked_part(side_.serve);
+    finish_cycle(copied);
+    return !stopped_;
+}
+
+bool WindowCycle::run_nested(const std::function<void()>& serve_while_waiting) {
+    if (stopped_) return false;
+    finish_cycle(run_locked_part(serve_while_waiting));
+    return !stopped_;
+}
+
+bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     // Read before the keys are taken, so that the answer counts every key pushed before the ask.
     const unsigned key_count_ask = window_key_counts_asked();
 
-    const FairLock::Ticket ticket = screen_.lock_.join_queue();
-    while (!screen_.lock_.wait_turn(ticket, std::chrono::steady_clock::now() + period_)) side_.serve();
+    if (!ticket_) ticket_ = screen_.lock_.join_queue();
+    const FairLock::Ticket mine = *ticket_;
+    while (!screen_.lock_.wait_turn(mine, std::chrono::steady_clock::now() + period_)) {
+        serve();
+        if (ticket_ != mine) return false;
+    }
+    ticket_.reset();
 
-    lines_copied_ = false;
+    bool copied = false;
     if (screen_.any_line_marked_) {
         const int lines = static_cast<int>(screen_.line_marked_.size());
         int run_start = -1;
@@ -27,7 +47,7 @@ bool WindowCycle::run() {
                 run_start = line;
             } else if (!marked && run_start >= 0) {
                 side_.copy_lines(run_start, line);
-                lines_copied_ = true;
+                copied = true;
                 run_start = -1;
             }
         }
@@ -39,18 +59,18 @@ bool WindowCycle::run() {
     keys_.clear();
     // The answer waits for the cycle that has applied every key pushed before the ask.
     if (key_count_ask != 0 && took_every_key) answer_window_key_counts(key_count_ask, held_key_codes(), typed_key_count());
-    const bool keep_running = !screen_.stop_requested_;
+    stopped_ = screen_.stop_requested_;
     screen_.lock_.unlock();
+    return copied;
+}
 
-    if (lines_copied_) present(side_.show);
-    {
-        // Notified with the mutex held: a waiter may see the count, return and let the screen go
-        // the moment the mutex is released.
-        std::lock_guard guard(screen_.cycle_mutex_);
-        ++screen_.cycles_completed_;
-        screen_.cycle_changed_.notify_all();
-    }
-    return keep_running;
+void WindowCycle::finish_cycle(bool lines_copied) {
+    if (lines_copied) present(side_.show);
+    // Notified with the mutex held: a waiter may see the count, return and let the screen go
+    // the moment the mutex is released.
+    std::lock_guard guard(screen_.cycle_mutex_);
+    ++screen_.cycles_completed_;
+    screen_.cycle_changed_.notify_all();
 }
 
 void WindowCycle::serve_until_stopped() {

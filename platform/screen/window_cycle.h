@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,13 @@ class WindowCycle {
 public:
     WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period);
 
-    // One whole cycle; false when it saw the stop, which makes it the last.
+    // One whole cycle; false when it, or one before it, saw the stop, which makes it the last.
     bool run();
+    // A cycle that starts while the side serves its window system inside run, as in a modal
+    // loop that the window system runs in the side's serve (a window being dragged): it waits
+    // in the lock's queue in the place of the cycle it interrupts, which would otherwise never
+    // get its turn, serving with `serve_while_waiting` meanwhile, and ends that cycle for it.
+    bool run_nested(const std::function<void()>& serve_while_waiting);
     // On the window side's own thread: a cycle about every period, sleeping between them, until
     // the last one. A stop wakes the sleep.
     void serve_until_stopped();
@@ -56,14 +62,19 @@ public:
     static void note_finished(Screen& screen);
 
 private:
-    void present_copied_lines();
+    // Waits for the lock in turn, serving meanwhile, and runs the part under it. False when a
+    // nested cycle took its place in the queue and did that part instead.
+    bool run_locked_part(const std::function<void()>& serve);
+    // Unlocked: presents what the locked part copied and counts the cycle.
+    void finish_cycle(bool lines_copied);
     void wait_for_next_cycle(std::chrono::steady_clock::time_point until);
 
     Screen& screen_;
     WindowSide side_;
     std::chrono::steady_clock::duration period_;
     std::vector<KeyInput> keys_;
-    bool lines_copied_ = false;
+    std::optional<FairLock::Ticket> ticket_;  // the place in the lock's queue while waiting
+    bool stopped_ = false;                    // a cycle saw the stop: the last has been
 };
 
 // The thread of a window side that has one. start runs `side` on a thread of its own, which

@@ -12,10 +12,19 @@
 // 45 extended, and Pause as 45 plain, which must not pass for Num Lock.
 int key_usage_of_win32(int scancode, bool extended, unsigned virtual_key);
 
+// The keyboard layout's set-1 code for a virtual key, as MapVirtualKeyW(virtual_key,
+// MAPVK_VK_TO_VSC_EX) answers: the code in the low byte, E0 or E1 in the next for a prefixed
+// one, 0 when the layout has none.
+using ScanCodeOfVirtualKey = unsigned (*)(unsigned virtual_key);
+
 // A WM_KEYDOWN/WM_SYSKEYDOWN (`down`) or WM_KEYUP/WM_SYSKEYUP message as a key input, from its
 // wParam and lParam. It types no character: the character comes with the WM_CHAR that
-// follows the key-down, and is then set on the press (cp437_char_of_win32).
-KeyInput win32_key_input(bool down, std::uintptr_t wparam, std::intptr_t lparam);
+// follows the key-down, and is then set on the press (cp437_char_of_win32). A message with
+// scan code 0 (on-screen keyboards, remote desktops and tools that send virtual keys only)
+// takes its code from the virtual key: the keys that every layout has in one place from a table
+// here, the others from `scan_code_of`, when given; VK_PACKET, a character sent as a key, is no
+// key at all.
+KeyInput win32_key_input(bool down, std::uintptr_t wparam, std::intptr_t lparam, ScanCodeOfVirtualKey scan_code_of = nullptr);
 
 // The code page 437 character of a WM_CHAR's UTF-16 unit, or −1 when it has none (NUL,
 // DEL, halves of a surrogate pair and characters outside the code page).

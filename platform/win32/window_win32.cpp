@@ -1,24 +1,23 @@
 // The window side on Windows: a thread of its own registers the window class, creates the window,
 // runs its message loop and presents with GDI, so every message of the window arrives there.
+// While Windows runs a modal loop of the window (moving or sizing it, its system menu), that
+// loop takes the window's messages, and a timer runs the cycles inside it.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win32/win32_api.h"
+
 #include <mmsystem.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/keys/key_feed.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/win32/module_name.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
 
@@ -29,16 +28,81 @@ constexpr wchar_t WINDOW_CLASS[] = L"lightdemo screen";
 // A caption and a close box, and a minimize box; no sizing border and no maximize box, so the
 // client area keeps the screen's size.
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr UINT_PTR MODAL_LOOP_TIMER = 1;
+constexpr UINT BASE_DPI = 96;
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 WindowThread window_thread;
 
-std::wstring wide_text(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
-    return text;
+unsigned layout_scan_code(unsigned virtual_key) { return MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC_EX); }
+
+// The DPI functions of Windows 10 (1607 and later), looked up so that the program still starts
+// on a Windows without them, where it runs at 96 DPI as every window did before.
+struct DpiFunctions {
+    using SetThreadContext = HANDLE(WINAPI*)(HANDLE context);
+    using ForWindow = UINT(WINAPI*)(HWND window);
+    using AdjustRect = BOOL(WINAPI*)(RECT* rect, DWORD style, BOOL menu, DWORD extended_style, UINT dpi);
+    SetThreadContext set_thread_context = nullptr;
+    ForWindow for_window = nullptr;
+    AdjustRect adjust_rect = nullptr;
+
+    DpiFunctions() {
+        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        if (user32 == nullptr) return;
+        set_thread_context = found<SetThreadContext>(user32, "SetThreadDpiAwarenessContext");
+        for_window = found<ForWindow>(user32, "GetDpiForWindow");
+        adjust_rect = found<AdjustRect>(user32, "AdjustWindowRectExForDpi");
+    }
+    // Through void (*)(), which GCC lets stand for any function.
+    template <typename Function>
+    static Function found(HMODULE module, const char* name) {
+        return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    }
+};
+
+const DpiFunctions& dpi_functions() {
+    static const DpiFunctions functions;
+    return functions;
+}
+
+// Per-monitor awareness v2 for the windows this thread makes, as the program's manifest asks for
+// the whole process; the tests' programs have no manifest.
+void become_dpi_aware() {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (const auto set = dpi_functions().set_thread_context; set != nullptr) set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+}
+
+// The window's outer size for a client area of width x height at `dpi`.
+SIZE outer_size(int width, int height, UINT dpi) {
+    RECT outer{0, 0, width, height};
+    if (const auto adjust = dpi_functions().adjust_rect; adjust != nullptr) {
+        adjust(&outer, WINDOW_STYLE, FALSE, 0, dpi);
+    } else {
+        AdjustWindowRectEx(&outer, WINDOW_STYLE, FALSE, 0);
+    }
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// The largest whole number of window pixels per screen pixel that the DPI asks for (96 DPI a
+// pixel, 192 two, 144 still one: a scale of one and a half would blur) and whose window fits in
+// the monitor's work area.
+int scale_for(int width, int height, UINT dpi, const RECT& work_area) {
+    int scale = std::max(1, static_cast<int>(dpi / BASE_DPI));
+    while (scale > 1) {
+        const SIZE outer = outer_size(width * scale, height * scale, dpi);
+        if (outer.cx <= work_area.right - work_area.left && outer.cy <= work_area.bottom - work_area.top) break;
+        --scale;
+    }
+    return scale;
+}
+
+RECT work_area_of(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor != nullptr && GetMonitorInfoW(monitor, &info) != 0) return info.rcWork;
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
 // "what: the system's message for the last error", on one line.
@@ -89,6 +153,8 @@ public:
         window_class.lpfnWndProc = &ServedWindow::procedure;
         window_class.hInstance = instance;
         window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+        // The program's icon (resource 1), where the program has one.
+        window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
         window_class.lpszClassName = WINDOW_CLASS;
         if (RegisterClassExW(&window_class) == 0) {
             start.failure = system_failure("no window class");
@@ -96,18 +162,24 @@ public:
         }
         registered_ = true;
 
-        RECT outer{0, 0, width_, height_};
-        AdjustWindowRectEx(&outer, WINDOW_STYLE, FALSE, 0);
-        const int outer_width = outer.right - outer.left;
-        const int outer_height = outer.bottom - outer.top;
-        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outer_width) / 2);
-        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outer_height) / 2);
-        window_ = CreateWindowExW(0, WINDOW_CLASS, wide_text(title).c_str(), WINDOW_STYLE, x, y, outer_width, outer_height,
+        // The .exe's own name: the ANSI argv[0] that `title` comes from cannot hold every name.
+        std::wstring caption = module_name();
+        if (caption.empty()) caption = wide_text(title);
+        const SIZE outer = outer_size(width_, height_, BASE_DPI);
+        window_ = CreateWindowExW(0, WINDOW_CLASS, caption.c_str(), WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy,
                                   nullptr, nullptr, instance, this);
         if (window_ == nullptr) {
             start.failure = system_failure("no window");
             return start;
         }
+        // Sized for the DPI of the monitor it opened on, in the middle of that monitor.
+        dpi_ = dpi_of_window();
+        const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+        scale_ = scale_for(width_, height_, dpi_, work);
+        const SIZE sized = outer_size(width_ * scale_, height_ * scale_, dpi_);
+        const int x = std::max<int>(work.left, work.left + (work.right - work.left - sized.cx) / 2);
+        const int y = std::max<int>(work.top, work.top + (work.bottom - work.top - sized.cy) / 2);
+        SetWindowPos(window_, nullptr, x, y, sized.cx, sized.cy, SWP_NOZORDER | SWP_NOACTIVATE);
         fit_client_area();
         ShowWindow(window_, SW_SHOW);
         UpdateWindow(window_);
@@ -123,6 +195,8 @@ public:
         return start;
     }
 
+    // The thread's own loop, until the last cycle; a modal loop entered while serving the
+    // window runs cycles of its own (modal_cycle).
     void serve_until_stopped() { cycle_.serve_until_stopped(); }
 
 private:
@@ -143,29 +217,49 @@ private:
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             // Alt+F4 asks to close, as the close box does; every other system key stays away
-            // from the default handling, which would open the window menu and stop the cycles
-            // while it is open.
+            // from the default handling, which would take Alt and F10 for the menu bar the
+            // window does not have.
             if (message == WM_SYSKEYDOWN && wparam == VK_F4 && (lparam & (LPARAM{1} << 29)) != 0) break;
-            inputs_.push_back(win32_key_input(true, wparam, lparam));
+            inputs_.push_back(win32_key_input(true, wparam, lparam, layout_scan_code));
             awaiting_character_ = inputs_.size() - 1;
             awaiting_key_ = key_bits(lparam);
             return 0;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            inputs_.push_back(win32_key_input(false, wparam, lparam));
+            inputs_.push_back(win32_key_input(false, wparam, lparam, layout_scan_code));
             return 0;
         case WM_CHAR:
             take_character(cp437_char_of_win32(wparam), key_bits(lparam));
             return 0;
         case WM_SYSCHAR:
-        case WM_DEADCHAR:
-        case WM_SYSDEADCHAR:
+            // Alt+Space opens the window menu, as in every window.
+            if (wparam == L' ') break;
             // Alt chords are commands, not text: the key queues as 255 and its scancode.
             return 0;
+        case WM_DEADCHAR:
+        case WM_SYSDEADCHAR:
+            return 0;
         case WM_ACTIVATE:
-            inputs_.push_back({KeyInput::Kind::release_all});
-            awaiting_character_ = NO_PRESS;
+            release_keys();
             break;
+        case WM_ENTERSIZEMOVE:
+        case WM_ENTERMENULOOP:
+            // The loop takes every key message until it ends, the release of a held key included.
+            release_keys();
+            if (modal_loops_++ == 0) SetTimer(window_, MODAL_LOOP_TIMER, static_cast<UINT>(WINDOW_PERIOD.count()), nullptr);
+            break;
+        case WM_EXITSIZEMOVE:
+        case WM_EXITMENULOOP:
+            if (modal_loops_ > 0 && --modal_loops_ == 0) KillTimer(window_, MODAL_LOOP_TIMER);
+            break;
+        case WM_TIMER:
+            if (wparam != MODAL_LOOP_TIMER) break;
+            // A tick queued before the loop ended may come to the thread's own loop: ignored there.
+            if (modal_loops_ > 0) modal_cycle();
+            return 0;
+        case WM_DPICHANGED:
+            follow_dpi(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+            return 0;
         case WM_CLOSE:
             // The close box does not end the program; it types a key the program may read.
             inputs_.push_back({KeyInput::Kind::close_button});
@@ -179,6 +273,11 @@ private:
             break;
         }
         return DefWindowProcW(window_, message, wparam, lparam);
+    }
+
+    void release_keys() {
+        inputs_.push_back({KeyInput::Kind::release_all});
+        awaiting_character_ = NO_PRESS;
     }
 
     // The scan code and extended flag of a key message, which its WM_CHAR carries too.
@@ -198,14 +297,51 @@ private:
         }
     }
 
+    // A cycle in a modal loop, on its timer: the loop takes the window's messages, so waiting for
+    // the lock answers only those other threads send, which would otherwise wait with it.
+    void modal_cycle() {
+        const bool keep_running = cycle_.run_nested([] {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        });
+        // The screen closes: the loop is ended, so that the thread's own loop sees the stop.
+        // WM_CANCELMODE ends a menu, and Windows' move loop with the capture; Wine's move loop
+        // ends only on a release, Enter, Escape or WM_QUIT. The thread ends soon after, so the
+        // quit message asks nothing more of it.
+        if (!keep_running) {
+            SendMessageW(window_, WM_CANCELMODE, 0, 0);
+            PostQuitMessage(0);
+        }
+    }
+
+    // The window moved to a monitor of another DPI, or that monitor's DPI changed: the scale of
+    // the new DPI, at the place Windows suggests, kept inside that monitor's work area.
+    void follow_dpi(UINT dpi, const RECT& suggested) {
+        dpi_ = dpi != 0 ? dpi : BASE_DPI;
+        const RECT work = work_area_of(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+        scale_ = scale_for(width_, height_, dpi_, work);
+        const SIZE outer = outer_size(width_ * scale_, height_ * scale_, dpi_);
+        const int x = std::clamp<int>(suggested.left, work.left, std::max<int>(work.left, work.right - outer.cx));
+        const int y = std::clamp<int>(suggested.top, work.top, std::max<int>(work.top, work.bottom - outer.cy));
+        SetWindowPos(window_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        fit_client_area();
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+
+    UINT dpi_of_window() const {
+        const auto for_window = dpi_functions().for_window;
+        const UINT dpi = for_window != nullptr ? for_window(window_) : 0;
+        return dpi != 0 ? dpi : BASE_DPI;
+    }
+
     // A window system may give the caption more room than asked for; the client area must still
-    // be the screen's size exactly.
+    // be the screen's size times the scale exactly.
     void fit_client_area() {
         RECT client{};
         RECT outer{};
         if (GetClientRect(window_, &client) == 0 || GetWindowRect(window_, &outer) == 0) return;
-        const int missing_width = width_ - (client.right - client.left);
-        const int missing_height = height_ - (client.bottom - client.top);
+        const int missing_width = width_ * scale_ - (client.right - client.left);
+        const int missing_height = height_ * scale_ - (client.bottom - client.top);
         if (missing_width == 0 && missing_height == 0) return;
         SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + missing_width, outer.bottom - outer.top + missing_height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -235,20 +371,36 @@ private:
         runs_.emplace_back(first, end);
     }
 
-    // Lines first..end − 1 of the frame onto the window.
+    // Lines first..end − 1 of the frame onto the window, each pixel a square of scale_ x scale_
+    // window pixels: repeated here rather than stretched by GDI, whose stretching is the
+    // device's to choose.
     void show_lines(HDC dc, int first, int end) {
         const int lines = end - first;
         if (lines <= 0) return;
+        const int scale = scale_;
+        const int shown_width = width_ * scale;
+        const std::uint32_t* rows = frame_.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(width_);
+        if (scale > 1) {
+            const auto shown_row = static_cast<std::size_t>(shown_width);
+            scaled_.resize(shown_row * static_cast<std::size_t>(lines) * static_cast<std::size_t>(scale));
+            for (int line = 0; line < lines; ++line) {
+                const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(first + line) * static_cast<std::size_t>(width_);
+                std::uint32_t* to = scaled_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale) * shown_row;
+                for (int x = 0; x < width_; ++x) std::fill_n(to + static_cast<std::size_t>(x) * static_cast<std::size_t>(scale), scale, from[x]);
+                for (int copy = 1; copy < scale; ++copy) std::memcpy(to + static_cast<std::size_t>(copy) * shown_row, to, shown_row * 4);
+            }
+            rows = scaled_.data();
+        }
         // A top-down 32-bit DIB: its bytes blue, green, red and one not shown are the frame's words.
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -lines;
+        info.bmiHeader.biWidth = shown_width;
+        info.bmiHeader.biHeight = -lines * scale;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, first, static_cast<DWORD>(width_), static_cast<DWORD>(lines), 0, 0, 0, static_cast<UINT>(lines),
-                          frame_.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(width_), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, 0, first * scale, static_cast<DWORD>(shown_width), static_cast<DWORD>(lines * scale), 0, 0, 0,
+                          static_cast<UINT>(lines * scale), rows, &info, DIB_RGB_COLORS);
     }
 
     // Shows the lines copied in this cycle.
@@ -270,7 +422,9 @@ private:
         HDC dc = BeginPaint(window_, &paint);
         if (dc != nullptr) {
             cycle_.present([&] {
-                show_lines(dc, std::clamp<int>(paint.rcPaint.top, 0, height_), std::clamp<int>(paint.rcPaint.bottom, 0, height_));
+                const int first = std::clamp<int>(paint.rcPaint.top / scale_, 0, height_);
+                const int end = std::clamp<int>((paint.rcPaint.bottom + scale_ - 1) / scale_, 0, height_);
+                show_lines(dc, first, end);
                 GdiFlush();
             });
         }
@@ -284,17 +438,22 @@ private:
     Screen& screen_;
     int width_;
     int height_;
-    std::vector<std::uint32_t> frame_;  // every line copied so far, 0xAARRGGBB
+    std::vector<std::uint32_t> frame_;   // every line copied so far, 0xAARRGGBB
+    std::vector<std::uint32_t> scaled_;  // lines of it at the window's scale, while shown
     HWND window_ = nullptr;
     bool registered_ = false;
+    UINT dpi_ = BASE_DPI;
+    int scale_ = 1;  // window pixels per screen pixel, across and down
     std::vector<KeyInput> inputs_;  // taken in, waiting for the lock
     std::size_t awaiting_character_ = NO_PRESS;  // the press in inputs_ whose WM_CHAR may follow
     unsigned awaiting_key_ = 0;                  // its key bits
     std::vector<std::pair<int, int>> runs_;  // lines copied in this cycle, not yet shown
+    int modal_loops_ = 0;  // modal loops of the window running, one inside another
     WindowCycle cycle_;
 };
 
 void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
+    become_dpi_aware();
     ServedWindow served(screen);
     const WindowStart start = served.open(title);
     opened(start);

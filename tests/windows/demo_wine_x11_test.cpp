@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "tests/support/scene_model.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/demo_window.h"
 #include "tests/support/x11_session.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -27,9 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int WIDTH = 800;
-constexpr int HEIGHT = 600;
-constexpr int OVERLAY_BOTTOM = 80;
+constexpr int WIDTH = DemoWindowTest::WIDTH;
+constexpr int HEIGHT = DemoWindowTest::HEIGHT;
 constexpr std::uint32_t GREEN = 0x00FF00;
 constexpr std::uint32_t RED = 0xFF0000;
 constexpr std::uint32_t CYAN = 0x00FFFF;
@@ -44,7 +44,7 @@ std::vector<char> file_bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class DemoUnderWine : public testing::Test {
+class DemoUnderWine : public DemoWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(windows_build / "demo" / "lightdemo.exe")) << "the Windows build is in " << windows_build;
@@ -78,16 +78,6 @@ protected:
         return frame;
     }
 
-    void keys(const std::vector<std::string>& step) {
-        ASSERT_TRUE(x_.xdotool(step)) << "xdotool failed: " << x_.report(demo_);
-    }
-
-    // Waits until the window shows `expected` below the overlay.
-    void expect_scene(const std::vector<std::uint32_t>& expected, const char* what) {
-        EXPECT_EQ(x_.wait_until_shown(window_, expected, WIDTH, HEIGHT, std::chrono::seconds(30), OVERLAY_BOTTOM), 0)
-            << "pixels below the overlay that differ from " << what << "; " << x_.report(demo_);
-    }
-
     // What the window's close button sends: WM_DELETE_WINDOW, through the server, before any
     // key pressed after it.
     void request_close() {
@@ -113,12 +103,9 @@ protected:
         demo_ = -1;
     }
 
-    X11Session x_;
     TempFolder folder_{"lightdemo_wine_"};
     fs::path prefix_ = folder_.path() / "prefix";
     std::unique_ptr<SceneModel> model_;
-    pid_t demo_ = -1;
-    unsigned long window_ = 0;
 };
 
 TEST_F(DemoUnderWine, LitSceneKeysCloseRequestAndExit) {
