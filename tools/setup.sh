@@ -18,7 +18,6 @@ if [[ "${1:-}" == "windows" ]]; then
     packages+=(
         g++-mingw-w64-x86-64-posix  # the Windows build, with std::thread (the posix flavour)
         wine wine64                 # runs the Windows build's tests
-        xauth                       # xvfb-run, for the display those tests show windows on
         unzip                       # lists the ZIP package in the build check
     )
 fi
