@@ -370,6 +370,23 @@ TEST_F(Win32Window, CyclesGoOnInTheMoveLoopWhichReleasesTheHeldKeys) {
     EXPECT_EQ(key_down(A), -1);
 }
 
+// The program holds the screen while the window thread waits for its turn, still answering its
+// messages, and a move loop starts there: the loop's cycles wait in that turn's place, and once
+// the loop ends the thread's own cycles go on.
+TEST_F(Win32Window, AMoveLoopBegunWhileTheWindowWaitsForTheScreenKeepsTheCycles) {
+    lock_screen();
+    // The holder and the window thread's cycle behind it.
+    while (screen_lock_takers() < 2) Sleep(1);
+    ASSERT_NE(PostMessageW(window_, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0), 0);
+    ASSERT_TRUE(wait_for_modal_state(GUI_INMOVESIZE, true)) << "the move loop did not start";
+    unlock_screen(-1, -1);
+    EXPECT_TRUE(cycles_go_on_in_loop(3)) << "no cycles in the move loop";
+
+    ASSERT_NE(PostMessageW(window_, WM_KEYDOWN, VK_ESCAPE, key_lparam(0x01, false, false)), 0);
+    ASSERT_TRUE(wait_for_modal_state(GUI_INMOVESIZE, false)) << "the move loop did not end";
+    EXPECT_TRUE(cycles_go_on_in_loop(3)) << "no cycles of the window thread's own after the loop";
+}
+
 // Alt+Space opens the window menu, as in every window; its menu loop goes on like the move loop.
 TEST_F(Win32Window, AltSpaceOpensTheWindowMenuWhoseLoopKeepsTheCycles) {
     constexpr int A = 30;
