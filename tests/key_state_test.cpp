@@ -90,4 +90,36 @@ TEST(KeyState, TheQueueKeepsTheFifteenNewestKeys) {
     EXPECT_FALSE(key_code_held(30)) << "a reset forgets the held keys too";
 }
 
+// A press stays unseen until the program asks for the key or has finished two passes; a change
+// of activation forgets it, and a release does not make it seen.
+TEST(KeyState, APressIsUnseenUntilTheProgramLooksOrTwoPassesEnd) {
+    const struct {
+        const char* what;
+        std::vector<const char*> steps;  // "press", "release", "look", "pass", "release all"
+        bool unseen;
+    } cases[] = {
+        {"nothing pressed", {}, false},
+        {"pressed", {"press"}, true},
+        {"pressed and released", {"press", "release"}, true},
+        {"pressed and looked at", {"press", "look"}, false},
+        {"pressed, one pass", {"press", "pass"}, true},
+        {"pressed, two passes", {"press", "pass", "pass"}, false},
+        {"looked at, then pressed again", {"press", "look", "release", "press"}, true},
+        {"pressed, then a change of activation", {"press", "release all"}, false},
+    };
+    for (const auto& each : cases) {
+        keyboard_reset();
+        for (const std::string step : each.steps) {
+            if (step == "press") keyboard_apply(press(A_KEY, 30, 'a'));
+            if (step == "release") keyboard_apply(release(A_KEY, 30));
+            if (step == "look") note_key_looked_at(30);
+            if (step == "pass") note_program_pass();
+            if (step == "release all") keyboard_apply(event(KeyInput::Kind::release_all));
+        }
+        EXPECT_EQ(key_press_unseen(30), each.unseen) << each.what;
+        EXPECT_FALSE(key_press_unseen(75)) << each.what << ": another key";
+    }
+    keyboard_reset();
+}
+
 }  // namespace

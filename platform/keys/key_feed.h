@@ -26,6 +26,16 @@ void keyboard_reset();
 
 // Whether a key that gives PC code `scancode` (1–127) is held.
 bool key_code_held(int scancode);
+
+// Whether the program has yet to see the last press of PC code `scancode`: it has neither asked
+// for the key (key_down) nor finished two passes (unlock_screen) since the press. A window side
+// whose key events may come faster than its cycles (the page's) keeps the key's release until
+// then, so that a tap is never lost between two of the program's looks.
+bool key_press_unseen(int scancode);
+// The program asked for the key.
+void note_key_looked_at(int scancode);
+// The program finished a pass.
+void note_program_pass();
 // How many PC codes are held.
 int held_key_codes();
 // How many typed keys wait in the queue.

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int KEY_IDS = 512;
 constexpr std::size_t QUEUE_LENGTH = 15;
+// A press applied during one pass is looked at by the next one at the latest.
+constexpr std::uint8_t PASSES_TO_SEE_A_PRESS = 2;
 
 // Guarded by the screen lock. A PC code counts as held while any physical key that gives it is
 // down, which makes a grey cursor key and its keypad twin one key.
@@ -17,6 +19,7 @@ struct Keyboard {
     std::array<bool, KEY_IDS> key_held{};
     std::array<int, KEY_IDS> key_code{};
     std::array<int, 128> holders{};
+    std::array<std::uint8_t, 128> passes_until_seen{};
     std::deque<std::string> typed;
 };
 
@@ -25,6 +28,7 @@ Keyboard keyboard;
 void release_all() {
     keyboard.key_held.fill(false);
     keyboard.holders.fill(0);
+    keyboard.passes_until_seen.fill(0);
 }
 
 void queue_typed(std::string key) {
@@ -44,6 +48,7 @@ void keyboard_apply(const KeyInput& input) {
             keyboard.key_held[input.key_id] = true;
             keyboard.key_code[input.key_id] = input.pc_scancode;
             ++keyboard.holders[input.pc_scancode];
+            keyboard.passes_until_seen[static_cast<std::size_t>(input.pc_scancode)] = PASSES_TO_SEE_A_PRESS;
         }
         if (input.character >= 0 && input.character <= 255) {
             queue_typed(std::string(1, static_cast<char>(input.character)));
@@ -72,6 +77,16 @@ void keyboard_reset() {
 }
 
 bool key_code_held(int scancode) { return is_pc_code(scancode) && keyboard.holders[static_cast<std::size_t>(scancode)] > 0; }
+
+bool key_press_unseen(int scancode) { return is_pc_code(scancode) && keyboard.passes_until_seen[static_cast<std::size_t>(scancode)] > 0; }
+
+void note_key_looked_at(int scancode) {
+    if (is_pc_code(scancode)) keyboard.passes_until_seen[static_cast<std::size_t>(scancode)] = 0;
+}
+
+void note_program_pass() {
+    for (std::uint8_t& passes : keyboard.passes_until_seen) passes = passes > 0 ? static_cast<std::uint8_t>(passes - 1) : 0;
+}
 
 int held_key_codes() {
     int held = 0;

@@ -12,6 +12,7 @@ int key_down(int scancode) {
     if (scancode < 0 || scancode > 127) return 0;
     ScreenLockScope locked;
     if (!locked.screen_open()) return 0;
+    note_key_looked_at(scancode);
     return key_code_held(scancode) ? -1 : 0;
 }
 

@@ -108,6 +108,7 @@ void unlock_screen(int first_line, int last_line) {
         take_screen_lock(*screen);
     }
     screen->mark_lines(first_line, last_line);
+    note_program_pass();
     screen->unlock();
     if (held) call_after_unlock_hook(*screen->image);
 }

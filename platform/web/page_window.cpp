@@ -62,15 +62,13 @@ constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
     return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
 }
 
-// The key events this cycle applies (key_inputs_for_one_cycle); false when some are left for
-// the next.
+// The key events this cycle applies (take_inputs_for_one_cycle); false when some are left for
+// a later one. Under the screen lock, which the key state asks for.
 bool take_keys(std::vector<KeyInput>& keys) {
     std::lock_guard guard(canvas_window.input_mutex);
-    auto& inputs = canvas_window.inputs;
-    const auto end = inputs.begin() + static_cast<std::ptrdiff_t>(key_inputs_for_one_cycle(inputs));
-    keys.insert(keys.end(), inputs.begin(), end);
-    inputs.erase(inputs.begin(), end);
-    return inputs.empty();
+    const std::vector<KeyInput> taken = take_inputs_for_one_cycle(canvas_window.inputs, key_press_unseen);
+    keys.insert(keys.end(), taken.begin(), taken.end());
+    return canvas_window.inputs.empty();
 }
 
 // Keeps lines first..end − 1 of the screen as they are now. Under the screen lock.
