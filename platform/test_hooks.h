@@ -107,7 +107,7 @@ bool screen_drawing_deferred();
 // True, with the test's reading, while a test clock is set.
 bool read_test_clock(double& seconds);
 
-// The ask the next key count answers (0: none yet), read before the cycle takes its keys.
+// The ask the next key count answers, 0 while none waits; read before the cycle takes its keys.
 unsigned window_key_counts_asked();
 // Under the screen lock, after the cycle applied its keys.
 void answer_window_key_counts(unsigned ask, int held, int waiting);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <utility>
 
-
 namespace {
 
 // The lock, the marks and the keys read the open screen on every call, so the plain pointer is

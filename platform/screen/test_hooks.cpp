@@ -28,6 +28,8 @@ std::mutex clock_mutex;
 std::function<double()> test_clock;
 
 std::atomic<unsigned> key_counts_asked{0};
+// The last ask answered, beside key_counts, so that a cycle sees without the mutex that none waits.
+std::atomic<unsigned> key_counts_answered{0};
 std::mutex key_counts_mutex;
 WindowKeyCounts key_counts;
 
@@ -140,10 +142,14 @@ bool read_test_clock(double& seconds) {
     return true;
 }
 
-unsigned window_key_counts_asked() { return key_counts_asked.load(); }
+unsigned window_key_counts_asked() {
+    const unsigned ask = key_counts_asked.load();
+    return ask != key_counts_answered.load() ? ask : 0;
+}
 
 void answer_window_key_counts(unsigned ask, int held, int waiting) {
     std::lock_guard guard(key_counts_mutex);
     if (ask <= key_counts.answered) return;
     key_counts = WindowKeyCounts{ask, held, waiting};
+    key_counts_answered.store(ask);
 }

@@ -62,8 +62,9 @@ public:
     static void note_finished(Screen& screen);
 
 private:
-    // Waits for the lock in turn, serving meanwhile, and runs the part under it. False when a
-    // nested cycle took its place in the queue and did that part instead.
+    // Waits for the lock in turn, serving meanwhile, and runs the part under it: true when it
+    // copied lines for the present. A nested cycle that takes its place in the queue does that
+    // part instead, and this one then copies nothing.
     bool run_locked_part(const std::function<void()>& serve);
     // Unlocked: presents what the locked part copied and counts the cycle.
     void finish_cycle(bool lines_copied);

@@ -45,7 +45,7 @@ struct PageWindow {
 
 PageWindow canvas_window;
 
-// The page's script (web/page/canvas_window.js) sizes its canvas; 0 when the page has none.
+// The page's script (web/page/page.js) sizes its canvas; 0 when the page has none.
 EM_JS(int, open_page_canvas, (int width, int height, const char* title), {
     if (!Module.lightdemoWindow) return 0;
     Module.lightdemoWindow.open(width, height, UTF8ToString(title));
@@ -126,11 +126,11 @@ bool open_page_window(Screen& screen, const std::string& title) {
         return false;
     }
     Screen* const served = &screen;
-    canvas_window.cycle.emplace(screen,
-                       WindowSide{[] {}, take_keys, [served](int first, int end) { take_lines(*served, first, end); },
-                                  show_taken_lines, shown_picture},
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double, std::milli>(PAGE_CYCLE_MS)));
+    canvas_window.cycle.emplace(
+        screen,
+        WindowSide{[] {}, take_keys, [served](int first, int end) { take_lines(*served, first, end); }, show_taken_lines,
+                   shown_picture},
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(PAGE_CYCLE_MS)));
     return true;
 }
 

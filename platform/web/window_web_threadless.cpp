@@ -49,8 +49,7 @@ void serve_window_before_lock(Screen& screen) {
     let_the_page_run();
     page_cycle().run();
     // Counted from the cycle's end, however long the page's turn took, so that the program has
-    // the time between two cycles to itself: a key a cycle applies, and holds until the next
-    // (a tap shorter than a cycle), is looked at by at least one whole pass.
+    // the time between two cycles to itself.
     next_cycle_ms = emscripten_get_now() + PAGE_CYCLE_MS;
 }
 
