@@ -27,9 +27,9 @@
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
 #include "demo/overlay.h"
-#include "platform/drawing/band_pool.h"
+#include "platform/drawing/band_threads.h"
 #include "platform/drawing/blend.h"
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
@@ -78,8 +78,8 @@ public:
 // recorded they would only be recorded.
 class DrawingAtOnce {
 public:
-    DrawingAtOnce() : was_deferred_(screen_drawing_deferred()) { set_screen_drawing_deferred(false); }
-    ~DrawingAtOnce() { set_screen_drawing_deferred(was_deferred_); }
+    DrawingAtOnce() : was_deferred_(screen_drawing_recorded()) { set_screen_drawing_recorded(false); }
+    ~DrawingAtOnce() { set_screen_drawing_recorded(was_deferred_); }
     DrawingAtOnce(const DrawingAtOnce&) = delete;
     DrawingAtOnce& operator=(const DrawingAtOnce&) = delete;
 
@@ -209,9 +209,9 @@ void draw_one_frame() {
 // One pass's drawing as the frame loop does it, lock and unlock included, while the window
 // thread keeps copying the marked lines about every 10 ms: recorded and run in bands, or at once.
 void whole_frame(benchmark::State& state, bool deferred) {
-    set_screen_drawing_deferred(deferred);
+    set_screen_drawing_recorded(deferred);
     for (auto _ : state) draw_one_frame();
-    set_screen_drawing_deferred(true);
+    set_screen_drawing_recorded(true);
 }
 
 // Times of things timed in turn, iteration by iteration, in nanoseconds by name: the summary
@@ -225,7 +225,7 @@ void frames_in_turn(benchmark::State& state) {
     std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0);
     const auto timed_frame = [](bool deferred) {
-        set_screen_drawing_deferred(deferred);
+        set_screen_drawing_recorded(deferred);
         const auto start = Clock::now();
         draw_one_frame();
         return nanoseconds(Clock::now() - start);

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drawing/band_pool.h"
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/band_threads.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/keys/key_feed.h"
 #include "platform/keys/key_table.h"
 #include "platform/screen.h"
@@ -165,7 +165,7 @@ struct Outcome {
 // the key table there.
 void apply(const Mode& mode) {
     set_presenting(mode.presenting);
-    set_screen_drawing_deferred(mode.deferred);
+    set_screen_drawing_recorded(mode.deferred);
     ScreenLockScope locked;
     if (mode.keys == Keys::hold_a_and_z) {
         press(KEY_A);

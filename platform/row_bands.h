@@ -1,7 +1,7 @@
 #pragma once
-// Work on rows shared out in bands over the drawing thread and the blit helpers.
+// Work on rows shared out in bands over the drawing thread and the band threads.
 //
-// The platform keeps a few blit helpers, threads that share large drawing jobs (their number
+// The platform keeps a few band threads, threads that share large drawing jobs (their number
 // follows the cores the process may run on). Work whose rows are independent of one another, such as writing a
 // picture row by row, can borrow them: the rows are cut into bands, and the caller and the
 // helpers take bands until none is left. When the helpers are busy with other work, or the

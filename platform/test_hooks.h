@@ -1,8 +1,8 @@
 #pragma once
-// How tests and benchmarks watch and steer the platform: the one place they do. The program
-// itself never sets anything here; left alone, the platform behaves exactly as it does for the
-// program. The second half is what the platform calls to honour them; the window cycle calls
-// it, no window side does.
+// How tests and benchmarks watch and steer the platform: the one place they do. Only the
+// platform's test build has it (the library platform_watched, platform/watched/); the program is
+// linked with the platform alone, which carries none of it. Left alone, the test build behaves
+// exactly as the program's.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,10 +50,10 @@ WindowContents window_contents();
 void set_presenting(bool on);
 
 // Whether drawing on the locked screen is recorded and run in bands at the unlock
-// (deferred_drawing.h); on by default but in the browser build without threads. Tests and
+// (recorded_drawing.h); on by default but in the browser build without threads. Tests and
 // benchmarks compare both paths. What a thread recorded before the switch runs before its next
 // drawing either way.
-void set_screen_drawing_deferred(bool on);
+void set_screen_drawing_recorded(bool on);
 
 // The clock that timer_seconds reads, in seconds, so that a test can step time instead of
 // waiting for it; an empty one restores the counter. Set it only while no demo runs.
@@ -79,35 +79,3 @@ struct WindowKeyCounts {
     int waiting = 0;
 };
 WindowKeyCounts window_key_counts();
-
-// ---- What the platform calls ----------------------------------------------------------------
-
-void call_after_open_hook();
-void call_after_unlock_hook(const Image& screen);
-
-// The picture a window shows once presented, as its side holds it.
-struct WindowPixels {
-    enum class Layout {
-        xrgb_words,  // 32-bit words 0x··RRGGBB; the top byte is not shown
-        rgba_bytes,  // bytes R, G, B, then one not shown
-    };
-    Layout layout = Layout::xrgb_words;
-    int width = 0;
-    int height = 0;
-    const void* rows = nullptr;
-    std::size_t pitch = 0;  // bytes from one row to the next
-};
-bool presenting();
-bool keeping_window_contents();
-// Keeps a copy of `shown`, the picture of present number `presents`.
-void keep_presented_contents(const WindowPixels& shown, std::uint64_t presents);
-
-bool screen_drawing_deferred();
-
-// True, with the test's reading, while a test clock is set.
-bool read_test_clock(double& seconds);
-
-// The ask the next key count answers, 0 while none waits; read before the cycle takes its keys.
-unsigned window_key_counts_asked();
-// Under the screen lock, after the cycle applied its keys.
-void answer_window_key_counts(unsigned ask, int held, int waiting);

@@ -1,4 +1,4 @@
-// Work shared out in bands of rows over the drawing thread and the blit helpers.
+// Work shared out in bands of rows over the drawing thread and the band threads.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/drawing/band_pool.h"
+#include "platform/drawing/band_threads.h"
 #include "platform/row_bands.h"
 
 namespace {

@@ -2,12 +2,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/drawing/band_pool.h"
+#include "platform/drawing/band_threads.h"
 #include "platform/drawing/blend.h"
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
-#include "platform/drawing/pending_drawing.h"
 #include "platform/image.h"
 
 namespace {
@@ -86,7 +85,7 @@ bool put_image(Image* target, double x, double y, const Image* source, BlitMode 
     };
     if (image == source) {
         // The screen put onto itself reads its own pixels, so what was recorded before comes first.
-        run_pending_drawing();
+        run_recorded_drawing();
         put_onto_itself(put);
     } else if (draw.records()) {
         record_put(put);

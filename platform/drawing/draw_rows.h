@@ -1,6 +1,6 @@
 #pragma once
 // The row work of put_image and draw_text, once their arguments are checked and clipped: what
-// the immediate path runs at once and the deferred path (deferred_drawing.h) runs band by band.
+// the immediate path runs at once and the recorded path (recorded_drawing.h) runs band by band.
 // Internal to the platform layer.
 
 #include <cstdint>

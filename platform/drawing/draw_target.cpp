@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing/deferred_drawing.h"
-#include "platform/drawing/pending_drawing.h"
-#include "platform/test_hooks.h"
+#include "platform/drawing/recorded_drawing.h"
+#include "platform/drawing/drawing_watch.h"
+
+namespace {
+
+// Whether this build records drawing on the locked screen (platform/CMakeLists.txt says where
+// it does not).
+constexpr bool SCREEN_DRAWING_RECORDED = LIGHTDEMO_DRAWING_RECORDED != 0;
+
+}  // namespace
 
 DrawTarget::DrawTarget(Image* target) {
     if (target != nullptr) {
@@ -14,12 +21,12 @@ DrawTarget::DrawTarget(Image* target) {
         screen_lock_.emplace();
         if (screen_lock_->screen_open()) {
             image_ = locked_screen_image();
-            records_ = !screen_lock_->took_lock() && screen_drawing_deferred();
+            records_ = !screen_lock_->took_lock() && watch_screen_drawing_recorded(SCREEN_DRAWING_RECORDED);
         } else {
             screen_lock_.reset();
         }
     }
-    if (!records_) run_pending_drawing();
+    if (!records_) run_recorded_drawing();
 }
 
 std::optional<DrawArea> DrawTarget::clip(double x, double y, std::int64_t width, std::int64_t height) const {

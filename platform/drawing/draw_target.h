@@ -25,7 +25,7 @@ public:
     // when x or y is not a number.
     std::optional<DrawArea> clip(double x, double y, std::int64_t width, std::int64_t height) const;
     // True when the drawing goes onto the screen that the caller has locked, and is therefore
-    // recorded to run at the unlock (deferred_drawing.h). When false, whatever the thread has
+    // recorded to run at the unlock (recorded_drawing.h). When false, whatever the thread has
     // recorded has run already, so the drawing can touch any pixels at once.
     bool records() const { return records_; }
     // Marks rows first..last (already clipped to the image) as changed; only the screen cares.

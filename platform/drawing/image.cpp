@@ -7,7 +7,7 @@
 #endif
 #include <new>
 
-#include "platform/drawing/pending_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/screen/screen_record.h"
 
 namespace {
@@ -69,7 +69,7 @@ Image* create_image(int width, int height) {
 void destroy_image(Image* image) {
     if (image == nullptr) return;
     // A put recorded on the locked screen may still read it.
-    run_pending_drawing();
+    run_recorded_drawing();
     image->type_tag = 0;  // a stale pointer then fails is_valid_image instead of drawing garbage
     free_aligned_block(reinterpret_cast<unsigned char*>(image) - LEAD_BYTES);
 }
@@ -82,7 +82,7 @@ bool is_valid_image(const Image* image) {
 
 std::uint32_t* image_row(Image* image, int row) {
     // Pixels are reached through here, so drawing recorded on this thread runs before they are.
-    run_pending_drawing();
+    run_recorded_drawing();
     assert(is_valid_image(image) && row >= 0 && static_cast<std::uint32_t>(row) < image->height);
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(image + 1) +
                                             static_cast<std::size_t>(row) * image->pitch);

@@ -4,7 +4,6 @@
 
 #include "platform/keys/key_feed.h"
 #include "platform/screen/screen_lock.h"
-#include "platform/test_hooks.h"
 
 // The key state is read under the screen lock, which the window cycle feeds it under.
 
@@ -21,9 +20,4 @@ Text read_key() {
     std::string key;
     if (!locked.screen_open() || !take_typed_key(key)) return Text();
     return Text::owning(std::move(key));
-}
-
-int typed_keys_waiting() {
-    ScreenLockScope locked;
-    return locked.screen_open() ? typed_key_count() : 0;
 }

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "platform/test_hooks.h"
+#include "platform/program/program_watch.h"
 
 double timer_seconds() {
-    if (double stepped = 0; read_test_clock(stepped)) return stepped;
+    if (double stepped = 0; watch_clock(stepped)) return stepped;
     const auto since_origin = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration<double>(since_origin).count();
 }

@@ -6,7 +6,7 @@
 
 #include "platform/screen.h"
 #include "platform/screen/screen_record.h"
-#include "platform/test_hooks.h"
+#include "platform/program/program_watch.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string program_title() { return program_name; }
 
 void end_program(int code) {
     close_screen();
-    if (const PlatformHooks hooks = platform_hooks(); hooks.end_process) hooks.end_process(code);
+    watch_process_end(code);
     std::fflush(nullptr);
     std::exit(code);
 }

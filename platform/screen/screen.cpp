@@ -7,10 +7,10 @@
 #include <memory>
 #include <utility>
 
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/keys/key_feed.h"
 #include "platform/screen/screen_record.h"
-#include "platform/test_hooks.h"
+#include "platform/screen/screen_watch.h"
 #include "platform/window.h"
 
 namespace {
@@ -63,7 +63,7 @@ bool open_screen(int width, int height, int depth) {
     screen->info.driver_name = start.driver_name;
     set_current_screen(std::move(screen));
 
-    call_after_open_hook();
+    watch_screen_opened();
     return true;
 }
 
@@ -110,5 +110,5 @@ void unlock_screen(int first_line, int last_line) {
     screen->mark_lines(first_line, last_line);
     note_program_pass();
     screen->unlock();
-    if (held) call_after_unlock_hook(*screen->image);
+    if (held) watch_screen_unlocked(*screen->image);
 }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/screen/screen_watch.h"
+
 WindowCycle::WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period)
     : screen_(screen), side_(std::move(side)), period_(period) {}
 
@@ -27,7 +29,7 @@ bool WindowCycle::run_nested(const std::function<void()>& serve_while_waiting) {
 
 bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     // Read before the keys are taken, so that the answer counts every key pushed before the ask.
-    const unsigned key_count_ask = window_key_counts_asked();
+    const unsigned key_count_ask = watch_key_counts_asked();
 
     if (!ticket_) ticket_ = screen_.lock_.join_queue();
     const FairLock::Ticket mine = *ticket_;
@@ -58,7 +60,7 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     for (const KeyInput& key : keys_) keyboard_apply(key);
     keys_.clear();
     // The answer waits for the cycle that has applied every key pushed before the ask.
-    if (key_count_ask != 0 && took_every_key) answer_window_key_counts(key_count_ask, held_key_codes(), typed_key_count());
+    if (key_count_ask != 0 && took_every_key) watch_answer_key_counts(key_count_ask, held_key_codes(), typed_key_count());
     stopped_ = screen_.stop_requested_;
     screen_.lock_.unlock();
     return copied;
@@ -85,9 +87,9 @@ void WindowCycle::serve_until_stopped() {
 }
 
 void WindowCycle::present(const std::function<void()>& show) {
-    if (presenting()) show();
+    if (watch_presenting()) show();
     ++screen_.presents_;
-    if (keeping_window_contents()) keep_presented_contents(side_.picture(), screen_.presents_);
+    if (watch_keeps_window_contents()) watch_keep_window_contents(side_.picture(), screen_.presents_);
 }
 
 void WindowCycle::wait_for_next_cycle(std::chrono::steady_clock::time_point until) {

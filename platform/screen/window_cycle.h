@@ -21,7 +21,7 @@
 
 #include "platform/keys/key_feed.h"
 #include "platform/screen/screen_record.h"
-#include "platform/test_hooks.h"
+#include "platform/screen/window_pixels.h"
 #include "platform/window.h"
 
 // What a window side gives the cycle.

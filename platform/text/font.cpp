@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
 

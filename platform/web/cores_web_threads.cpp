@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/drawing/band_pool.h"
+#include "platform/drawing/band_threads.h"
 
 static_assert(LIGHTDEMO_WEB_BAND_THREADS >= 1 && LIGHTDEMO_WEB_BAND_THREADS <= MAX_BAND_THREADS);
 

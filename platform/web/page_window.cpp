@@ -12,7 +12,6 @@
 
 #include "platform/keys/key_feed.h"
 #include "platform/screen/window_cycle.h"
-#include "platform/test_hooks.h"
 #include "platform/web/web_keys.h"
 
 namespace {
@@ -181,12 +180,5 @@ EMSCRIPTEN_KEEPALIVE int lightdemo_window_paint_begin() {
 EMSCRIPTEN_KEEPALIVE const int* lightdemo_window_paint_runs() { return canvas_window.paint_runs.data(); }
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* lightdemo_window_pixels() { return canvas_window.rgba.data(); }
 EMSCRIPTEN_KEEPALIVE void lightdemo_window_paint_end() { canvas_window.frame_mutex.unlock(); }
-
-// For the page's tests, which run on the browser's main thread and cannot take the screen lock:
-// the key counts of test_hooks.h.
-EMSCRIPTEN_KEEPALIVE unsigned lightdemo_window_ask_key_counts() { return ask_window_key_counts(); }
-EMSCRIPTEN_KEEPALIVE unsigned lightdemo_window_key_counts_answered() { return window_key_counts().answered; }
-EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_held() { return window_key_counts().held; }
-EMSCRIPTEN_KEEPALIVE int lightdemo_window_keys_waiting() { return window_key_counts().waiting; }
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 // run, taking turns:
 //   node web/bench/pass_rate.js NATIVE_BENCH [ROUNDS] [SECONDS]
 // NATIVE_BENCH is the desktop build's bench/pass_rate_bench. The build with threads is read
-// against the native idle pass as it draws, recorded and run in bands over the blit helpers, as
+// against the native idle pass as it draws, recorded and run in bands over the band threads, as
 // that build draws too. The build without threads, which draws on the page's one thread, is read
 // against the native idle pass on one core (the native bench confined to one, by taskset, to the
 // first core this process may use); the native idle pass drawing at once is given beside both.

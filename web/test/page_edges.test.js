@@ -3,7 +3,7 @@
 // on-screen keys are hidden unless the address asks for them, and asked for, a click of Enter
 // gives the next colour and a click of Escape ends the demo. In Chromium, which can report any
 // number of cores to a page, the page with threads starts one worker for its main thread, one
-// for the window and one for each blit helper the cores allow, and every one of them runs.
+// for the window and one for each band thread the cores allow, and every one of them runs.
 "use strict";
 
 const assert = require("node:assert/strict");

@@ -1,5 +1,5 @@
 // The platform's tests that the web build runs under node: the blend kernels (the desktop's own
-// tests/blend_test.cpp, the WebAssembly SIMD kernel among them), the blit helpers in a page and
+// tests/blend_test.cpp, the WebAssembly SIMD kernel among them), the band threads in a page and
 // the page's key translation.
 "use strict";
 

@@ -1,4 +1,4 @@
-// The blit helpers in a page: as many as the workers the page starts with can serve, each of them
+// The band threads in a page: as many as the workers the page starts with can serve, each of them
 // started without the browser's main thread, which this test's main thread stands for: it never
 // returns to its event loop while the bands run, so a helper that needed it would never start.
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drawing/band_pool.h"
+#include "platform/drawing/band_threads.h"
 
 namespace {
 

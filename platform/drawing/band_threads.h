@@ -1,5 +1,5 @@
 #pragma once
-// The band pool behind row_bands.h: bands of rows shared between the caller and the blit
+// The band threads behind row_bands.h: bands of rows shared between the caller and the blit
 // helpers. Internal to the platform layer.
 //
 // A blend of a light's picture over the screen costs more arithmetic than one core does in the
@@ -21,7 +21,7 @@ inline constexpr int MAX_BAND_THREADS = 6;
 // Calls work(context, first, end) for bands that together cover rows 0 to rows − 1 once each,
 // in no particular order and on any of the threads; returns when every band is done. The bands
 // must not depend on one another. One put's rows: the caller and at most one helper share them
-// (band_pool.cpp says why).
+// (band_threads.cpp says why).
 void run_put_in_bands(int rows, std::size_t pixels_per_row, RowWork work, void* context);
 
 // The same in bands of band_rows rows (the last one may be shorter), spread over the caller and

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/row_bands.h"
@@ -85,13 +85,13 @@ protected:
         base_ = patterned_image(SCREEN_WIDTH, SCREEN_HEIGHT, 7);
     }
     void TearDown() override {
-        set_screen_drawing_deferred(true);
+        set_screen_drawing_recorded(true);
         close_screen();
     }
 
     // Runs `script` on the locked screen from the same start, recorded or at once.
     Outcome draw(const Script& script, bool deferred) {
-        set_screen_drawing_deferred(deferred);
+        set_screen_drawing_recorded(deferred);
         Resources resources = make_resources();
         EXPECT_TRUE(put_image(nullptr, 0, 0, base_.get(), BlitMode::copy));  // not locked: at once
         lock_screen();
@@ -106,7 +106,7 @@ protected:
         }
         outcome.results = resources.results;
         outcome.spare = pixel_block(resources.spare.get());
-        set_screen_drawing_deferred(true);
+        set_screen_drawing_recorded(true);
         return outcome;
     }
 
@@ -263,7 +263,7 @@ TEST_F(DeferredDrawingTest, TouchingPixelsBeforeTheUnlockSeesTheProgramsOrder) {
         {"drawing switched to immediate halfway",
          [&](Resources& resources) {
              put_source(resources, 0, 1, 1);
-             set_screen_drawing_deferred(false);
+             set_screen_drawing_recorded(false);
              put_source(resources, 1, 100, 100);
          }},
     };

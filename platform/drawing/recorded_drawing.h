@@ -7,7 +7,7 @@
 // image_row, a destroy_image, or a put_image or draw_text onto anything but the locked screen.
 // It runs in bands of a few rows, every recorded operation in its order within a band, so that
 // the rows of the background, the pictures and the screen that a band touches stay in a core's
-// cache while all the operations pass over them; the bands are spread over the blit helpers
+// cache while all the operations pass over them; the bands are spread over the band threads
 // (row_bands.h). Everything observable is as if each operation had run at once: the pixels, the
 // line marks (made when an operation is recorded), the lock and put_image's result (decided
 // when it is recorded, from the same checks).
@@ -23,7 +23,7 @@
 // browser build without threads keeps every drawing immediate by default: it has no helpers,
 // and its blend already waits on the page's memory more than on arithmetic.
 // Internal to the platform layer; tests and benchmarks compare both paths through the switch of
-// test_hooks.h.
+// test_hooks.h in the platform's test build.
 
 #include <string_view>
 
@@ -35,6 +35,15 @@
 void record_put(const PutRows& put);
 void record_text(const TextRows& text);
 
+// Set on the thread that has recorded drawing on the locked screen, to what runs it; null on
+// every other thread, and on that one too once the recording runs.
+using DrawingRunner = void (*)();
+inline constinit thread_local DrawingRunner recorded_drawing_runner = nullptr;
+
 // Runs what the calling thread has recorded, and forgets it; nothing when it has recorded
-// nothing. Under the screen lock that the recording was made under.
-void run_recorded_drawing();
+// nothing. The first step of every operation that reads, writes or frees pixels, so that it
+// sees them as the program's order left them; under the screen lock that the recording was
+// made under.
+inline void run_recorded_drawing() {
+    if (const DrawingRunner run = recorded_drawing_runner; run != nullptr) run();
+}

@@ -6,13 +6,18 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/drawing/drawing_watch.h"
+#include "platform/keys/key_feed.h"
+#include "platform/program/program_watch.h"
+#include "platform/screen/screen_lock.h"
 #include "platform/screen/screen_record.h"
+#include "platform/screen/screen_watch.h"
 
 namespace {
 
 std::mutex hooks_mutex;
 PlatformHooks hooks;
-// Lets every unlock skip the hooks' mutex while none is set, which is always in the program.
+// Lets every unlock skip the hooks' mutex while none is set.
 std::atomic<bool> hooks_set{false};
 
 std::atomic<bool> presenting_switch{true};
@@ -20,8 +25,7 @@ std::atomic<bool> keeping_contents{false};
 std::mutex contents_mutex;
 WindowContents kept_contents;
 
-// The build says whether drawing is recorded by default (platform/CMakeLists.txt).
-std::atomic<bool> drawing_deferred{LIGHTDEMO_DRAWING_RECORDED != 0};
+std::atomic<bool> drawing_recorded{LIGHTDEMO_DRAWING_RECORDED != 0};
 
 std::atomic<bool> test_clock_set{false};
 std::mutex clock_mutex;
@@ -96,12 +100,17 @@ std::vector<std::uint8_t> take_screen_line_marks() {
 
 void set_presenting(bool on) { presenting_switch.store(on); }
 
-void set_screen_drawing_deferred(bool on) { drawing_deferred.store(on); }
+void set_screen_drawing_recorded(bool on) { drawing_recorded.store(on); }
 
 void set_test_clock(std::function<double()> clock) {
     std::lock_guard guard(clock_mutex);
     test_clock_set.store(static_cast<bool>(clock));
     test_clock = std::move(clock);
+}
+
+int typed_keys_waiting() {
+    ScreenLockScope locked;
+    return locked.screen_open() ? typed_key_count() : 0;
 }
 
 unsigned ask_window_key_counts() { return key_counts_asked.fetch_add(1) + 1; }
@@ -111,30 +120,34 @@ WindowKeyCounts window_key_counts() {
     return key_counts;
 }
 
-// ---- What the platform calls ----------------------------------------------------------------
+// ---- The points the platform's sources watch (screen_watch.h, drawing_watch.h, program_watch.h) --
 
-void call_after_open_hook() {
+void watch_screen_opened() {
     if (const PlatformHooks active = platform_hooks(); active.after_open) active.after_open();
 }
 
-void call_after_unlock_hook(const Image& screen) {
+void watch_screen_unlocked(const Image& screen) {
     if (!hooks_set.load(std::memory_order_acquire)) return;
     if (const PlatformHooks active = platform_hooks(); active.after_unlock) active.after_unlock(screen);
 }
 
-bool presenting() { return presenting_switch.load(std::memory_order_relaxed); }
+void watch_process_end(int code) {
+    if (const PlatformHooks active = platform_hooks(); active.end_process) active.end_process(code);
+}
 
-bool keeping_window_contents() { return keeping_contents.load(std::memory_order_relaxed); }
+bool watch_presenting() { return presenting_switch.load(std::memory_order_relaxed); }
 
-void keep_presented_contents(const WindowPixels& shown, std::uint64_t presents) {
+bool watch_keeps_window_contents() { return keeping_contents.load(std::memory_order_relaxed); }
+
+void watch_keep_window_contents(const WindowPixels& shown, std::uint64_t presents) {
     WindowContents contents = copy_of(shown, presents);
     std::lock_guard guard(contents_mutex);
     kept_contents = std::move(contents);
 }
 
-bool screen_drawing_deferred() { return drawing_deferred.load(std::memory_order_relaxed); }
+bool watch_screen_drawing_recorded(bool) { return drawing_recorded.load(std::memory_order_relaxed); }
 
-bool read_test_clock(double& seconds) {
+bool watch_clock(double& seconds) {
     if (!test_clock_set.load(std::memory_order_acquire)) return false;
     std::lock_guard guard(clock_mutex);
     if (!test_clock) return false;
@@ -142,12 +155,12 @@ bool read_test_clock(double& seconds) {
     return true;
 }
 
-unsigned window_key_counts_asked() {
+unsigned watch_key_counts_asked() {
     const unsigned ask = key_counts_asked.load();
     return ask != key_counts_answered.load() ? ask : 0;
 }
 
-void answer_window_key_counts(unsigned ask, int held, int waiting) {
+void watch_answer_key_counts(unsigned ask, int held, int waiting) {
     std::lock_guard guard(key_counts_mutex);
     if (ask <= key_counts.answered) return;
     key_counts = WindowKeyCounts{ask, held, waiting};

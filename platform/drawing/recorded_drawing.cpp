@@ -1,4 +1,4 @@
-#include "platform/drawing/deferred_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing/band_pool.h"
-#include "platform/drawing/pending_drawing.h"
+#include "platform/drawing/band_threads.h"
 
 namespace {
 
@@ -91,9 +90,11 @@ void run_band(void* context, int first, int end) {
     }
 }
 
+void run_recording();
+
 // Adds one operation; false, with the recording as it was, when memory runs out.
 bool add(Recorded operation, std::string_view bytes, const DrawArea& area) {
-    if (recording.operations.size() >= MAX_RECORDED) run_recorded_drawing();
+    if (recording.operations.size() >= MAX_RECORDED) run_recording();
     try {
         // Room for the push below, grown by doubling; the capacity stays from frame to frame.
         if (recording.operations.size() == recording.operations.capacity()) {
@@ -108,7 +109,7 @@ bool add(Recorded operation, std::string_view bytes, const DrawArea& area) {
     recording.operations.push_back(operation);
     recording.first_row = first ? area.first_row : std::min(recording.first_row, area.first_row);
     recording.end_row = first ? area.end_row : std::max(recording.end_row, area.end_row);
-    pending_drawing_runner = run_recorded_drawing;
+    recorded_drawing_runner = run_recording;
     return true;
 }
 
@@ -126,9 +127,11 @@ void record_text(const TextRows& text) {
     text_rows(text, text.area.first_row, text.area.end_row);
 }
 
-void run_recorded_drawing() {
+namespace {
+
+void run_recording() {
     // Cleared first: the rows' own image_row calls on this thread must not start it again.
-    pending_drawing_runner = nullptr;
+    recorded_drawing_runner = nullptr;
     if (recording.operations.empty()) return;
     // The bytes no longer move, so the texts can point into them.
     for (Recorded& operation : recording.operations) {
@@ -142,3 +145,5 @@ void run_recorded_drawing() {
     recording.operations.clear();
     recording.text_bytes.clear();
 }
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "platform/drawing/band_pool.h"
+#include "platform/drawing/band_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/cores.h"
-#include "platform/drawing/pending_drawing.h"
+#include "platform/drawing/recorded_drawing.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ void run_in_bands_of(int rows, int band_rows, RowWork work, void* context) {
 void run_in_row_bands(int rows, int band_rows, RowWork work, void* context) {
     // The helpers reach pixels without running this thread's recorded drawing, so it runs now,
     // before any band can change what it reads.
-    run_pending_drawing();
+    run_recorded_drawing();
     run_in_bands_of(rows, std::max(band_rows, 1), work, context);
 }
 
