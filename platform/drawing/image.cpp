@@ -2,9 +2,6 @@
 
 #include <cassert>
 #include <cstdlib>
-#ifdef _WIN32
-#include <malloc.h>
-#endif
 #include <new>
 
 #include "platform/drawing/recorded_drawing.h"
@@ -20,22 +17,10 @@ constexpr std::size_t LEAD_BYTES = BLOCK_ALIGNMENT - HEADER_BYTES;
 
 std::uint64_t pitch_for(std::uint64_t width) { return (width * 4 + 15) / 16 * 16; }
 
-// Windows' C runtime has no aligned_alloc; its aligned blocks have a free of their own.
-void* allocate_aligned_block(std::size_t bytes) {
-#ifdef _WIN32
-    return _aligned_malloc(bytes, BLOCK_ALIGNMENT);
-#else
-    return std::aligned_alloc(BLOCK_ALIGNMENT, bytes);
-#endif
-}
+// Aligned new, which every system's C++ runtime has (Windows' C runtime has no aligned_alloc).
+void* allocate_aligned_block(std::size_t bytes) { return ::operator new(bytes, std::align_val_t{BLOCK_ALIGNMENT}, std::nothrow); }
 
-void free_aligned_block(void* block) {
-#ifdef _WIN32
-    _aligned_free(block);
-#else
-    std::free(block);
-#endif
-}
+void free_aligned_block(void* block) { ::operator delete(block, std::align_val_t{BLOCK_ALIGNMENT}); }
 
 }  // namespace
 

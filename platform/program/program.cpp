@@ -6,23 +6,19 @@
 
 #include "platform/screen.h"
 #include "platform/screen/screen_record.h"
+#include "platform/program/program_path.h"
 #include "platform/program/program_watch.h"
 
 namespace {
 
 std::string program_name;
 
-// The file name of argv[0] less its extension; empty without one.
+// The file name of the running program less its extension; empty without one. Every side titles
+// its window with it.
 std::string name_of_program(int argc, char** argv) {
-    if (argc < 1 || argv == nullptr || argv[0] == nullptr) return {};
-    std::string_view name(argv[0]);
-#ifdef _WIN32
-    // Windows names folders with either slash.
-    constexpr std::string_view FOLDER_SEPARATORS = "/\\";
-#else
-    constexpr std::string_view FOLDER_SEPARATORS = "/";
-#endif
-    if (const auto slash = name.find_last_of(FOLDER_SEPARATORS); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const std::string path = running_program_path(argc, argv);
+    std::string_view name(path);
+    if (const auto slash = name.find_last_of(folder_separators()); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     // A leading dot starts a hidden file's name, not an extension.
     if (const auto dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);
@@ -36,7 +32,8 @@ void start_program(int argc, char** argv) {
     set_window_title(program_name);
 }
 
-std::string program_title() { return program_name; }
+// Before start_program, what the system tells of the program (Windows its .exe) stands in.
+std::string program_title() { return program_name.empty() ? name_of_program(0, nullptr) : program_name; }
 
 void end_program(int code) {
     close_screen();

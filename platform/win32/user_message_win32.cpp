@@ -6,8 +6,9 @@
 
 #include <cstdio>
 
+#include "platform/program.h"
 #include "platform/user_message.h"
-#include "platform/win32/module_name.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void show_user_message(MessageStream stream, const std::string& text) {
     }
     std::string shown = text;
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-    const std::wstring title = module_name();
+    const std::wstring title = wide_text(program_title());
     MessageBoxW(nullptr, wide_text(shown).c_str(), title.c_str(),
                 MB_OK | MB_SETFOREGROUND | (stream == MessageStream::error ? MB_ICONERROR : MB_ICONINFORMATION));
 }

@@ -17,7 +17,7 @@
 
 #include "platform/keys/key_feed.h"
 #include "platform/screen/window_cycle.h"
-#include "platform/win32/module_name.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
 
@@ -162,9 +162,7 @@ public:
         }
         registered_ = true;
 
-        // The .exe's own name: the ANSI argv[0] that `title` comes from cannot hold every name.
-        std::wstring caption = module_name();
-        if (caption.empty()) caption = wide_text(title);
+        const std::wstring caption = wide_text(title);
         const SIZE outer = outer_size(width_, height_, BASE_DPI);
         window_ = CreateWindowExW(0, WINDOW_CLASS, caption.c_str(), WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy,
                                   nullptr, nullptr, instance, this);

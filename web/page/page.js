@@ -56,16 +56,6 @@ const pageState = {
     document.body.dataset.state = state;
     document.getElementById("status").textContent = text;
   },
-  // For the tests: the held keys (PC codes) and the typed keys waiting, as the next window
-  // cycle sees them, once it has applied every key event the page took in before the call.
-  async keyCounts() {
-    const asked = Module._lightdemo_window_ask_key_counts() >>> 0;
-    while ((Module._lightdemo_window_key_counts_answered() >>> 0) < asked) {
-      if (this.state !== "running") throw new Error(`the demo is ${this.state}`);
-      await new Promise((resume) => setTimeout(resume, 2));
-    }
-    return { held: Module._lightdemo_window_keys_held(), waiting: Module._lightdemo_window_keys_waiting() };
-  },
 };
 window.lightdemoPage = pageState;
 

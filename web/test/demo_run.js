@@ -1,6 +1,9 @@
 // The web build of the demo in one browser, served by each server: exact frames at start-up and
 // after Enter, a row of taps, Right, Home and Space; focus loss and a hidden tab releasing held
 // keys; Escape ending the program with code 0; and whole canvas pixels at device pixel ratio 2.
+// They run the page's test build (test/page/ of the build), whose programs answer the tests' key
+// counts; the page as users get it (page/, and lightdemo-web.zip unpacked) is run for its frames,
+// a key and its end.
 // Every wait is on the page's state; the only timed steps are the key presses themselves.
 "use strict";
 
@@ -96,8 +99,10 @@ function stepsMoved(frame, background, user, axis) {
   return 0;
 }
 
-// `screenshot`, when given, names the file for a screenshot of the first frame.
-async function runDemo(browser, url, program, background, screenshot) {
+// Opens the page at `url` until the demo runs and shows its first frame, exact below the overlay;
+// `screenshot`, when given, names the file for a screenshot of it. Gives the page, its errors
+// and the user light's settings.
+async function openDemo(browser, url, program, background, screenshot) {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
@@ -114,10 +119,29 @@ async function runDemo(browser, url, program, background, screenshot) {
 
   // One Enter and nothing after it: seen going down (the next colour) and going up (the demo
   // stops waiting for the release and shows it).
-  let presses = 1;
   await press(page, "Enter", PRESS_MS);
-  user.colour = COLOURS[presses];
+  user.colour = COLOURS[1];
   await expectFrame(page, background, user, "green after one Enter");
+  return { page, errors, user };
+}
+
+// Escape ends the program with code 0, and the page says so.
+async function endDemo(page, errors) {
+  await page.keyboard.down("Escape");
+  await page.waitForFunction(() => window.lightdemoPage.state !== "running", { timeout: WAIT_MS });
+  await page.keyboard.up("Escape");
+  assert.equal(await page.evaluate(() => window.lightdemoPage.state), "ended");
+  assert.equal(await page.evaluate(() => window.lightdemoPage.exitCode), 0);
+  assert.equal(await page.evaluate(() => document.getElementById("status").textContent), "The demo has ended.");
+  // Anything the end left thrown is reported before a task queued after it has run.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  assert.deepEqual(errors, [], "errors on the page");
+  await page.close();
+}
+
+async function runDemo(browser, url, program, background, screenshot) {
+  const { page, errors, user } = await openDemo(browser, url, program, background, screenshot);
+  let presses = 1;
 
   // Rows of short taps: each one reaches the program, as the colour their count gives shows.
   // One row comes through the browser's input; the other the page dispatches itself on its own
@@ -187,18 +211,13 @@ async function runDemo(browser, url, program, background, screenshot) {
   await press(page, " ", PRESS_MS);  // the Space key, by the key value both browsers know
   user.on = false;
   await expectFrame(page, background, user, "the user light off after Space");
+  await endDemo(page, errors);
+}
 
-  // Escape ends the program with code 0, and the page says so.
-  await page.keyboard.down("Escape");
-  await page.waitForFunction(() => window.lightdemoPage.state !== "running", { timeout: WAIT_MS });
-  await page.keyboard.up("Escape");
-  assert.equal(await page.evaluate(() => window.lightdemoPage.state), "ended");
-  assert.equal(await page.evaluate(() => window.lightdemoPage.exitCode), 0);
-  assert.equal(await page.evaluate(() => document.getElementById("status").textContent), "The demo has ended.");
-  // Anything the end left thrown is reported before a task queued after it has run.
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
-  assert.deepEqual(errors, [], "errors on the page");
-  await page.close();
+// The page as users get it: its first frame, a key and its end.
+async function runShippedDemo(browser, url, program, background) {
+  const { page, errors } = await openDemo(browser, url, program, background);
+  await endDemo(page, errors);
 }
 
 // Each canvas pixel must cover a whole square of device pixels, of the same colour.
@@ -243,17 +262,18 @@ async function inBrowserNamed(name, work) {
 }
 
 // For the tests of the enclosing describe: the build's background picture, and a server of each
-// kind, tools/run-web.sh's serving the build's page folder and the plain one the unpacked
-// archive (or the page folder too, `archive` false).
-function servedPage({ archive = true } = {}) {
+// kind, tools/run-web.sh's and a plain one, both serving the page's test build; or, `shipped`
+// true, the first the build's page folder and the plain one the unpacked archive, as users get
+// them.
+function servedPage({ shipped = false } = {}) {
   const served = { background: null, servers: {} };
   let unpacked;
   before(async () => {
     served.background = readBmp(path.join(buildDir(), "ow.bmp"));
     assert.equal(served.background.width, WIDTH);
     assert.equal(served.background.height, HEIGHT);
-    const pageFolder = path.join(buildDir(), "page");
-    unpacked = archive ? unpackPage() : undefined;
+    const pageFolder = path.join(buildDir(), shipped ? "page" : path.join("test", "page"));
+    unpacked = shipped ? unpackPage() : undefined;
     const folders = { isolating: pageFolder, plain: unpacked ?? pageFolder };
     for (const kind of SERVERS) served.servers[kind] = await startServer(folders[kind], kind);
   });
@@ -267,7 +287,12 @@ function servedPage({ archive = true } = {}) {
 function demoTests(browserName) {
   describe(`the demo's page in ${browserName}`, { concurrency: true }, () => {
     const served = servedPage();
+    const shipped = servedPage({ shipped: true });
     const inBrowser = (work) => inBrowserNamed(browserName, work);
+    for (const kind of SERVERS) {
+      test(`as users get it, served by the ${kind} server: frames, a key and Escape`, { timeout: 120000 }, () =>
+        inBrowser((browser) => runShippedDemo(browser, shipped.servers[kind].url, PROGRAMS[kind], shipped.background)));
+    }
     for (const kind of SERVERS) {
       // LIGHTDEMO_WEB_SCREENSHOT names the README's screenshot, taken in one of the tests only.
       const screenshot = browserName === "chromium" && kind === "isolating" ? process.env.LIGHTDEMO_WEB_SCREENSHOT : undefined;

@@ -120,7 +120,7 @@ async function workersFor(browser, url, cores) {
 }
 
 describe("the page where it cannot run, its keys without a touch screen, and its workers", { concurrency: true }, () => {
-  const served = servedPage({ archive: false });
+  const served = servedPage();
   const inBrowser = inBrowserNamed;
   for (const name of BROWSERS) {
     test(`in ${name}: from the disk, without WebAssembly, and the keys without a touch screen`, { timeout: 180000 }, () =>
