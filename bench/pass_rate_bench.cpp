@@ -30,7 +30,7 @@
 
 #include "platform/drawing/band_threads.h"
 #include "platform/drawing/recorded_drawing.h"
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
 #include "platform/screen.h"
 #include "platform/screen/screen_lock.h"
@@ -43,7 +43,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A key by its USB HID usage id, the window system's number for it (key_feed.h).
+// A key by its USB HID usage id, the window system's number for it (key_state.h).
 struct Key {
     int usage;
 };

@@ -62,7 +62,10 @@ TEST(Demo, EscapeHeldFromTheStartDrawsOneFrameThatReachesTheWindow) {
     EXPECT_EQ(shown.pixels, without_alpha(demo.last_frame));
 }
 
-TEST(Demo, EscapePressedAndReleasedBetweenTestsDoesNotEnd) {
+// A tap of Escape after a pass has drawn, pressed and released within one window cycle, is held
+// until the program has looked at it: the check at the end of that pass sees it and ends the
+// demo. (Held for pass 3, should the tap be lost.)
+TEST(Demo, EscapeTappedWithinOneCycleEndsThePass) {
     DemoRun demo;
     demo.after_pass = [](int pass, const Image&) {
         if (pass == 1) {
@@ -73,7 +76,7 @@ TEST(Demo, EscapePressedAndReleasedBetweenTestsDoesNotEnd) {
         if (pass == 3) hold(ESCAPE);
     };
     EXPECT_EQ(demo.run(), 0);
-    EXPECT_EQ(demo.passes, 3);
+    EXPECT_EQ(demo.passes, 1);
 }
 
 TEST(Demo, WithoutThePictureTheBackgroundIsMagenta) {

@@ -2,10 +2,12 @@
 // keypad twin as one, release on a change of activation, and the typed-key queue of the 15
 // newest keys. The expected codes and bytes are those the keyboard's contract gives.
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,57 @@ TEST(KeyState, APressIsUnseenUntilTheProgramLooksOrTwoPassesEnd) {
         EXPECT_FALSE(key_press_unseen(75)) << each.what << ": another key";
     }
     keyboard_reset();
+}
+
+// A cycle applies each key's press, and keeps its release, with that key's later events, while
+// the program has not looked at the press; other keys' events go on, and a change of activation
+// takes everything with it.
+TEST(KeyState, ACycleKeepsTheReleaseOfAKeyWhosePressTheProgramHasNotSeen) {
+    // Window-system key ids and the PC codes they give: a grey key and its keypad twin share one.
+    constexpr int ENTER = 40;
+    constexpr int KEY_A = 4;
+    constexpr int ARROW_UP = 82;
+    constexpr int NUMPAD_8 = 96;
+    constexpr int ENTER_CODE = 28;
+    const auto code_of = [](int id) { return id == ENTER ? ENTER_CODE : id == KEY_A ? 30 : id == ARROW_UP || id == NUMPAD_8 ? 72 : 0; };
+    const auto down = [&](int id) { return press(id, code_of(id)); };
+    const auto up = [&](int id) { return release(id, code_of(id)); };
+    const KeyInput focus = event(KeyInput::Kind::release_all);
+    const KeyInput repeat = press(ENTER, ENTER_CODE, '\r', true);
+    const struct {
+        const char* what;
+        std::vector<KeyInput> inputs;
+        std::vector<int> unseen;  // PC codes whose earlier press the program has not seen
+        std::vector<std::size_t> applied;  // indices into inputs, in order
+    } cases[] = {
+        {"nothing", {}, {}, {}},
+        {"a press", {down(ENTER)}, {}, {0}},
+        {"a tap", {down(ENTER), up(ENTER)}, {}, {0}},
+        {"two taps", {down(ENTER), up(ENTER), down(ENTER), up(ENTER)}, {}, {0}},
+        {"a tap inside a press", {down(KEY_A), down(ENTER), up(ENTER), up(KEY_A)}, {}, {0, 1}},
+        {"a release of a key pressed and seen before, then a press", {up(ENTER), down(ENTER)}, {}, {0, 1}},
+        {"a release of a key pressed before but not yet seen, and another key's press",
+         {up(ENTER), down(ENTER), down(KEY_A)}, {ENTER_CODE}, {2}},
+        {"a press, its repeat and its release", {down(ENTER), repeat, up(ENTER)}, {}, {0, 1}},
+        {"a press and the release of another key", {down(KEY_A), up(ENTER)}, {}, {0, 1}},
+        {"a tap, then another key's tap", {down(ENTER), up(ENTER), down(KEY_A)}, {}, {0, 2}},
+        {"a grey key pressed and its keypad twin released", {down(ARROW_UP), up(NUMPAD_8)}, {}, {0, 1}},
+        {"a key without a PC code, tapped", {down(0), up(0)}, {}, {0, 1}},
+        {"a tap and a focus change", {down(ENTER), up(ENTER), focus}, {}, {0, 1, 2}},
+        {"an unseen release and a focus change", {up(ENTER), focus}, {ENTER_CODE}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<KeyInput> inputs = c.inputs;
+        const auto unseen = [&](int code) { return std::find(c.unseen.begin(), c.unseen.end(), code) != c.unseen.end(); };
+        const std::vector<KeyInput> taken = take_inputs_for_one_cycle(inputs, unseen);
+        ASSERT_EQ(taken.size(), c.applied.size()) << c.what;
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const KeyInput& expected = c.inputs[c.applied[i]];
+            EXPECT_TRUE(taken[i].kind == expected.kind && taken[i].key_id == expected.key_id && taken[i].repeat == expected.repeat)
+                << c.what << ": event " << i;
+        }
+        EXPECT_EQ(inputs.size() + taken.size(), c.inputs.size()) << c.what << ": every event kept or taken";
+    }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST_F(KeyboardTest, GreyCursorKeyAndKeypadTwinAreOneKey) {
     release_key(SDL_SCANCODE_KP_8, SDLK_KP_8);
     hold_key(SDL_SCANCODE_HOME, SDLK_HOME);
     hold_key(SDL_SCANCODE_HOME, SDLK_HOME);
+    EXPECT_EQ(key_down(71), -1);
     release_key(SDL_SCANCODE_HOME, SDLK_HOME);
     EXPECT_EQ(key_down(71), 0);
 }

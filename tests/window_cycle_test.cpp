@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/test_hooks.h"
@@ -60,7 +60,6 @@ struct RecordingSide {
                           [this](std::vector<KeyInput>& keys) {
                               keys.insert(keys.end(), keys_to_give.begin(), keys_to_give.end());
                               keys_to_give.clear();
-                              return true;
                           },
                           [this](int first, int end) { copied.emplace_back(first, end); }, [this] { ++shows; },
                           [this] {

@@ -1,5 +1,6 @@
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,23 @@ bool is_pc_code(int code) { return code > 0 && code < 128; }
 }  // namespace
 
 void keyboard_apply(const KeyInput& input) {
+    keyboard_type(input);
+    keyboard_hold(input);
+}
+
+void keyboard_type(const KeyInput& input) {
+    if (input.kind == KeyInput::Kind::close_button) {
+        queue_typed(std::string{'\xFF', 'k'});
+    } else if (input.kind == KeyInput::Kind::press) {
+        if (input.character >= 0 && input.character <= 255) {
+            queue_typed(std::string(1, static_cast<char>(input.character)));
+        } else if (is_pc_code(input.pc_scancode)) {
+            queue_typed(std::string{'\xFF', static_cast<char>(input.pc_scancode)});
+        }
+    }
+}
+
+void keyboard_hold(const KeyInput& input) {
     const bool known_key = input.key_id >= 0 && input.key_id < KEY_IDS;
     switch (input.kind) {
     case KeyInput::Kind::press:
@@ -49,11 +67,6 @@ void keyboard_apply(const KeyInput& input) {
             keyboard.key_code[input.key_id] = input.pc_scancode;
             ++keyboard.holders[input.pc_scancode];
             keyboard.passes_until_seen[static_cast<std::size_t>(input.pc_scancode)] = PASSES_TO_SEE_A_PRESS;
-        }
-        if (input.character >= 0 && input.character <= 255) {
-            queue_typed(std::string(1, static_cast<char>(input.character)));
-        } else if (is_pc_code(input.pc_scancode)) {
-            queue_typed(std::string{'\xFF', static_cast<char>(input.pc_scancode)});
         }
         break;
     case KeyInput::Kind::release:
@@ -66,7 +79,6 @@ void keyboard_apply(const KeyInput& input) {
         release_all();
         break;
     case KeyInput::Kind::close_button:
-        queue_typed(std::string{'\xFF', 'k'});
         break;
     }
 }
@@ -101,4 +113,37 @@ bool take_typed_key(std::string& key) {
     key = std::move(keyboard.typed.front());
     keyboard.typed.pop_front();
     return true;
+}
+
+std::vector<KeyInput> take_inputs_for_one_cycle(std::vector<KeyInput>& inputs, const std::function<bool(int pc_code)>& press_unseen) {
+    std::vector<KeyInput> taken;
+    std::vector<KeyInput> kept;
+    std::vector<int> pressed;  // key ids pressed among the events taken
+    std::vector<int> waiting;  // key ids whose events wait
+    const auto among = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    for (const KeyInput& input : inputs) {
+        if (input.kind == KeyInput::Kind::release_all) {
+            taken.insert(taken.end(), kept.begin(), kept.end());
+            kept.clear();
+            pressed.clear();
+            waiting.clear();
+            taken.push_back(input);
+            continue;
+        }
+        // Key 0 is a key the page does not know, which holds nothing.
+        const bool held_key = input.key_id != 0;
+        if (held_key && among(waiting, input.key_id)) {
+            kept.push_back(input);
+            continue;
+        }
+        if (held_key && input.kind == KeyInput::Kind::release && (among(pressed, input.key_id) || press_unseen(input.pc_scancode))) {
+            waiting.push_back(input.key_id);
+            kept.push_back(input);
+            continue;
+        }
+        if (held_key && input.kind == KeyInput::Kind::press) pressed.push_back(input.key_id);
+        taken.push_back(input);
+    }
+    inputs.swap(kept);
+    return taken;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen/screen_lock.h"
 
 // The key state is read under the screen lock, which the window cycle feeds it under.

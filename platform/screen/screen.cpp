@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/drawing/recorded_drawing.h"
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen/screen_record.h"
 #include "platform/screen/screen_watch.h"
 #include "platform/window.h"

@@ -8,6 +8,12 @@
 
 #include "platform/screen/screen_watch.h"
 
+namespace {
+
+constexpr std::size_t KEYS_HELD_OVER_LIMIT = 1024;
+
+}  // namespace
+
 WindowCycle::WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period)
     : screen_(screen), side_(std::move(side)), period_(period) {}
 
@@ -56,9 +62,15 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
         std::fill(screen_.line_marked_.begin(), screen_.line_marked_.end(), std::uint8_t{0});
         screen_.any_line_marked_ = false;
     }
-    const bool took_every_key = side_.take_keys(keys_);
-    for (const KeyInput& key : keys_) keyboard_apply(key);
-    keys_.clear();
+    // Typed at once, in the order they came; held by the rule that keeps a tap until the program
+    // has looked at it.
+    const std::size_t arrived = keys_.size();
+    side_.take_keys(keys_);
+    for (std::size_t key = arrived; key < keys_.size(); ++key) keyboard_type(keys_[key]);
+    // A program that never looks at its keys must not let the keys held over pile up.
+    if (keys_.size() > KEYS_HELD_OVER_LIMIT) keys_.erase(keys_.begin(), keys_.end() - KEYS_HELD_OVER_LIMIT);
+    for (const KeyInput& key : take_inputs_for_one_cycle(keys_, key_press_unseen)) keyboard_hold(key);
+    const bool took_every_key = keys_.empty();
     // The answer waits for the cycle that has applied every key pushed before the ask.
     if (key_count_ask != 0 && took_every_key) watch_answer_key_counts(key_count_ask, held_key_codes(), typed_key_count());
     stopped_ = screen_.stop_requested_;

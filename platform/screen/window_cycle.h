@@ -7,7 +7,9 @@
 //   2. the cycle waits for the screen lock in its turn, the side serving all the while, so the
 //      window keeps answering its system however long the program draws or waits;
 //   3. under the lock: the marked lines are handed to the side to copy into its picture, the key
-//      events it took in go to the keyboard, and the stop is read;
+//      events it took in are typed at once and go to the held keys by the one rule of every side
+//      (take_inputs_for_one_cycle: a release waits until the program has looked at its press),
+//      and the stop is read;
 //   4. the lock is released; the lines copied are presented; the cycle is counted for those who
 //      wait on cycles.
 // The cycle that sees the stop is the last.
@@ -19,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen/screen_record.h"
 #include "platform/screen/window_pixels.h"
 #include "platform/window.h"
@@ -28,9 +30,8 @@
 struct WindowSide {
     // Takes in the window system's events and answers it. Not under the lock.
     std::function<void()> serve;
-    // Moves the key events taken in since it was last called into `keys`; false when some are
-    // kept for the next cycle. Under the lock.
-    std::function<bool(std::vector<KeyInput>& keys)> take_keys;
+    // Moves the key events taken in since it was last called into `keys`. Under the lock.
+    std::function<void(std::vector<KeyInput>& keys)> take_keys;
     // Copies screen lines first..end − 1 into the side's picture. Under the lock.
     std::function<void(int first, int end)> copy_lines;
     // Hands the lines copied in this cycle to the window system. Not under the lock.
@@ -73,7 +74,7 @@ private:
     Screen& screen_;
     WindowSide side_;
     std::chrono::steady_clock::duration period_;
-    std::vector<KeyInput> keys_;
+    std::vector<KeyInput> keys_;  // typed, and held over for the key state
     std::optional<FairLock::Ticket> ticket_;  // the place in the lock's queue while waiting
     bool stopped_ = false;                    // a cycle saw the stop: the last has been
 };

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/sdl/key_table_sdl.h"
@@ -152,7 +152,7 @@ public:
         : screen_(screen),
           window_(std::move(window)),
           surface_(surface),
-          cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { return take_keys(keys); },
+          cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
                  WINDOW_PERIOD) {
@@ -185,10 +185,9 @@ private:
         if (repaint) cycle_.present([this] { SDL_UpdateWindowSurface(window_.get()); });
     }
 
-    bool take_keys(std::vector<KeyInput>& keys) {
+    void take_keys(std::vector<KeyInput>& keys) {
         keys.insert(keys.end(), inputs_.begin(), inputs_.end());
         inputs_.clear();
-        return true;
     }
 
     void copy_lines(int first, int end) {

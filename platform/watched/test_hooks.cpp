@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/drawing/drawing_watch.h"
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/program/program_watch.h"
 #include "platform/screen/screen_lock.h"
 #include "platform/screen/screen_record.h"

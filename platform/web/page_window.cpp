@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/web/web_keys.h"
 
@@ -61,13 +61,11 @@ constexpr std::uint32_t canvas_word(std::uint32_t pixel) {
     return 0xFF000000 | (pixel & 0x0000FF00) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16;
 }
 
-// The key events this cycle applies (take_inputs_for_one_cycle); false when some are left for
-// a later one. Under the screen lock, which the key state asks for.
-bool take_keys(std::vector<KeyInput>& keys) {
+// The key events the page took in since the last cycle. Under the screen lock.
+void take_keys(std::vector<KeyInput>& keys) {
     std::lock_guard guard(canvas_window.input_mutex);
-    const std::vector<KeyInput> taken = take_inputs_for_one_cycle(canvas_window.inputs, key_press_unseen);
-    keys.insert(keys.end(), taken.begin(), taken.end());
-    return canvas_window.inputs.empty();
+    keys.insert(keys.end(), canvas_window.inputs.begin(), canvas_window.inputs.end());
+    canvas_window.inputs.clear();
 }
 
 // Keeps lines first..end − 1 of the screen as they are now. Under the screen lock.

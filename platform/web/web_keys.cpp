@@ -1,7 +1,5 @@
 #include "platform/web/web_keys.h"
 
-#include <algorithm>
-
 #include "platform/keys/key_table.h"
 
 int cp437_char_of_web_key(int code_point, int modifiers) {
@@ -31,37 +29,4 @@ KeyInput web_key_input(int kind, int usage, int code_point, int modifiers, bool 
     input.character = kind == WEB_KEY_DOWN ? cp437_char_of_web_key(code_point, modifiers) : -1;
     input.repeat = repeat;
     return input;
-}
-
-std::vector<KeyInput> take_inputs_for_one_cycle(std::vector<KeyInput>& inputs, const std::function<bool(int pc_code)>& press_unseen) {
-    std::vector<KeyInput> taken;
-    std::vector<KeyInput> kept;
-    std::vector<int> pressed;  // key ids pressed among the events taken
-    std::vector<int> waiting;  // key ids whose events wait
-    const auto among = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    for (const KeyInput& input : inputs) {
-        if (input.kind == KeyInput::Kind::release_all) {
-            taken.insert(taken.end(), kept.begin(), kept.end());
-            kept.clear();
-            pressed.clear();
-            waiting.clear();
-            taken.push_back(input);
-            continue;
-        }
-        // Key 0 is a key the page does not know, which holds nothing.
-        const bool held_key = input.key_id != 0;
-        if (held_key && among(waiting, input.key_id)) {
-            kept.push_back(input);
-            continue;
-        }
-        if (held_key && input.kind == KeyInput::Kind::release && (among(pressed, input.key_id) || press_unseen(input.pc_scancode))) {
-            waiting.push_back(input.key_id);
-            kept.push_back(input);
-            continue;
-        }
-        if (held_key && input.kind == KeyInput::Kind::press) pressed.push_back(input.key_id);
-        taken.push_back(input);
-    }
-    inputs.swap(kept);
-    return taken;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 
 // The USB usage id of the key with set-1 make code `scancode` (E0-prefixed when `extended`), as
 // Win32 reports them in a key message's lParam; 0 for a code the key table has no key for.

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keys/key_feed.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_keys.h"
@@ -133,7 +133,7 @@ public:
           width_(static_cast<int>(screen.image->width)),
           height_(static_cast<int>(screen.image->height)),
           frame_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0),
-          cycle_(screen, WindowSide{[this] { serve_messages(); }, [this](std::vector<KeyInput>& keys) { return take_keys(keys); },
+          cycle_(screen, WindowSide{[this] { serve_messages(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
                  WINDOW_PERIOD) {}
@@ -353,12 +353,11 @@ private:
         }
     }
 
-    bool take_keys(std::vector<KeyInput>& keys) {
+    void take_keys(std::vector<KeyInput>& keys) {
         keys.insert(keys.end(), inputs_.begin(), inputs_.end());
         inputs_.clear();
-        // The presses it joined characters to have gone to the keyboard.
+        // The presses it joined characters to have gone to the cycle.
         awaiting_character_ = NO_PRESS;
-        return true;
     }
 
     void copy_lines(int first, int end) {
