@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/screen/screen_lock.h"
 #include "platform/test_hooks.h"
@@ -160,6 +161,26 @@ TEST_F(WindowInX11, RepaintsTheLastWholeFrameWhileTheProgramHoldsTheScreen) {
 
     const std::vector<std::uint32_t> grey(static_cast<std::size_t>(WIDTH) * HEIGHT, 0x808080);
     EXPECT_EQ(x_.wait_until_shown(window_, grey, WIDTH, HEIGHT, std::chrono::seconds(30)), 0) << "the frame after the unlock";
+}
+
+// A key that X presses and releases back to back, both in one window cycle, while the program
+// looks at no key for several cycles, is held when the program looks, and released only after.
+TEST_F(WindowInX11, ATapWithinOneCycleIsHeldUntilTheProgramLooks) {
+    open_with_stripes();
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(x_.focus(window_)) << x_.report(getpid());
+    ASSERT_TRUE(x_.xdotool({"key", "--delay", "0", "Return"}));
+    // The press is typed as it arrives; the release came with it.
+    std::string typed;
+    for (int cycle = 0; cycle < 3000 && typed.empty(); ++cycle) {
+        ASSERT_TRUE(wait_for_window_cycles(1));
+        typed = std::string(read_key().bytes());
+    }
+    ASSERT_EQ(typed, "\r") << x_.report(getpid());
+    ASSERT_TRUE(wait_for_window_cycles(4));
+    EXPECT_EQ(key_down(28), -1) << "the tap was lost between the program's looks";
+    ASSERT_TRUE(wait_for_window_cycles(2));
+    EXPECT_EQ(key_down(28), 0) << "released once the program has looked";
 }
 
 // On a 16-bit X screen the window surface is RGB565, so the lines go through the 32-bit staging
