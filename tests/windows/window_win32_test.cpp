@@ -263,6 +263,18 @@ TEST_F(Win32Window, GreyKeyAndItsKeypadTwinAreOneKey) {
     EXPECT_EQ(text_of(read_key()), "");
 }
 
+// A WM_KEYDOWN and WM_KEYUP of Enter in one cycle, while the program looks at no key for several
+// cycles, is held when the program looks, and released only after.
+TEST_F(Win32Window, ATapWithinOneCycleIsHeldUntilTheProgramLooks) {
+    constexpr int ENTER = 28;
+    post({key(true, VK_RETURN, 0x1C, false), key(false, VK_RETURN, 0x1C, false)});
+    ASSERT_TRUE(wait_for_window_cycles(4));
+    EXPECT_EQ(key_down(ENTER), -1) << "the tap was lost between the program's looks";
+    ASSERT_TRUE(wait_for_window_cycles(2));
+    EXPECT_EQ(key_down(ENTER), 0) << "released once the program has looked";
+    EXPECT_EQ(text_of(read_key()), "\r");
+}
+
 TEST_F(Win32Window, TypedKeysComeFromTheirCharacters) {
     // The key-down of A is translated on the window thread into the WM_CHAR of 'a'.
     post({key(true, 'A', 0x1E, false), key(false, 'A', 0x1E, false)});
