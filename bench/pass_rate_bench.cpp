@@ -1,5 +1,5 @@
 // The pass rate of the real program loop, headless: run_demo on a thread of its own through the
-// tests' runner (tests/support/demo_run), passes counted after each unlock over a fixed wall
+// tests' runner (testing/demo_run), passes counted after each unlock over a fixed wall
 // time. The modes (Mode below) run on their own, round after round, and then in blocks of
 // passes that take turns with idle blocks within one run, where the targets are read: separate
 // runs here differ by more than the effects measured. Keys go straight into the key table under
@@ -33,10 +33,10 @@
 #include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
 #include "platform/screen.h"
-#include "platform/screen/screen_lock.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
-#include "tests/support/demo_run.h"
-#include "tests/support/resident_memory.h"
+#include "testing/demo_run.h"
+#include "testing/resident_memory.h"
 
 namespace {
 

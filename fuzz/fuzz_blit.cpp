@@ -12,7 +12,7 @@
 #include "platform/drawing/blend.h"
 #include "platform/font.h"
 #include "platform/image.h"
-#include "tests/support/reference_blend.h"
+#include "testing/reference_blend.h"
 
 namespace {
 

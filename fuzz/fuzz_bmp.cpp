@@ -7,8 +7,8 @@
 
 #include "platform/bmp.h"
 #include "platform/image.h"
-#include "tests/support/bmp_layout.h"
-#include "tests/support/image_bytes.h"
+#include "testing/bmp_layout.h"
+#include "testing/image_bytes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bmp_builder.h"
+#include "testing/bmp_builder.h"
 
 namespace {
 

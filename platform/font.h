@@ -5,12 +5,9 @@
 
 #include "platform/image.h"
 #include "platform/text.h"
+#include "platform/text/font_glyphs.h"
 
-inline constexpr int GLYPH_SIZE = 8;
 inline constexpr std::uint32_t TEXT_COLOUR = 0xFFFFFFFF;
-
-// Row y of glyph c is FONT_GLYPHS[c][y]; bit 7 is the leftmost pixel.
-extern const std::uint8_t FONT_GLYPHS[256][8];
 
 // Draws one 8 × 8 cell per byte from (x, y) rightwards on `target` (null: the screen): glyph
 // pixels become TEXT_COLOUR, the others stay. Clipped, and x and y rounded as for put_image.

@@ -8,9 +8,9 @@
 
 #include "demo/background.h"
 #include "platform/bmp.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/bmp_layout.h"
-#include "tests/support/temp_folder.h"
+#include "testing/bmp_builder.h"
+#include "testing/bmp_layout.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

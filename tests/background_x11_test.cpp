@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/bmp_layout.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/x11_session.h"
+#include "testing/bmp_layout.h"
+#include "testing/temp_folder.h"
+#include "testing/x11_session.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "platform/image.h"
 #include "platform/row_bands.h"
 #include "platform/screen.h"
-#include "platform/screen/screen_lock.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
-#include "tests/support/demo_run.h"
+#include "testing/demo_run.h"
 
 namespace {
 

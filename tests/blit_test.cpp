@@ -9,7 +9,7 @@
 
 #include "platform/drawing/draw_target.h"
 #include "platform/image.h"
-#include "tests/support/reference_blend.h"
+#include "testing/reference_blend.h"
 
 namespace {
 

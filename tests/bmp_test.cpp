@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/image_bytes.h"
-#include "tests/support/temp_folder.h"
+#include "testing/bmp_builder.h"
+#include "testing/image_bytes.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/demo_program.h"
+#include "testing/demo_program.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "demo/overlay.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
-#include "tests/support/demo_run.h"
-#include "tests/support/scene_model.h"
-#include "tests/support/sdl_events.h"
-#include "tests/support/temp_folder.h"
+#include "testing/demo_run.h"
+#include "testing/scene_model.h"
+#include "testing/sdl_events.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <optional>
 
-#include "tests/support/bmp_layout.h"
-#include "tests/support/demo_window.h"
-#include "tests/support/x11_session.h"
+#include "testing/bmp_layout.h"
+#include "testing/demo_window.h"
+#include "testing/x11_session.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/font.h"
-#include "tests/support/x11_session.h"
+#include "testing/x11_session.h"
 #include "tools/font_card.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "tests/support/sdl_events.h"
+#include "testing/sdl_events.h"
 
 namespace {
 

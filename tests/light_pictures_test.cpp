@@ -11,7 +11,7 @@
 #include "demo/extended_distance.h"
 #include "demo/light.h"
 #include "platform/screen.h"
-#include "tests/support/light_pictures.h"
+#include "testing/light_pictures.h"
 
 namespace {
 

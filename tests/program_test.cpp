@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/program.h"
-#include "tests/support/demo_program.h"
+#include "testing/demo_program.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/screen/screen_lock.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
-#include "tests/support/sdl_events.h"
+#include "testing/sdl_events.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/test_hooks.h"
-#include "tests/support/demo_run.h"
-#include "tests/support/resident_memory.h"
-#include "tests/support/sdl_events.h"
+#include "testing/demo_run.h"
+#include "testing/resident_memory.h"
+#include "testing/sdl_events.h"
 
 namespace {
 

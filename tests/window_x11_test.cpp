@@ -16,9 +16,9 @@
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/screen/screen_lock.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
-#include "tests/support/x11_session.h"
+#include "testing/x11_session.h"
 
 namespace {
 

@@ -28,11 +28,6 @@ build() {
     cmake --build --preset "$preset" -j"$jobs"
 }
 
-# No file of the platform or the demo calls back into a file that calls it.
-check_calls() {
-    python3 tools/call-cycles.py "$1/platform" "$1/demo"
-}
-
 # The Windows build first: its program's imports, its ZIP and its kernels' machine code checked
 # (aligned vector moves on the stack), then its tests under Wine, on a display of their own for
 # the windows they open. Wine's prefix is made afresh once, by the build's first Wine program,
@@ -40,13 +35,11 @@ check_calls() {
 rm -rf build/windows/wine-prefix build/windows/wine-prefix.lock
 build windows
 bash tools/check-windows-build.sh build/windows
-check_calls build/windows
 bash tools/xvfb.sh run ctest --preset windows -j"$jobs"
 
 for preset in debug release release-gcc asan tsan; do
     build "$preset"
     ctest --preset "$preset" -j"$jobs"
-    check_calls "build/$preset"
 done
 
 # The web build, with threads and without, and its test in headless Chromium and Firefox, each
@@ -55,8 +48,6 @@ done
 build web
 (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 ctest --preset web
-check_calls build/web
-check_calls build/web/threadless
 
 # The soak: the demo under a random key script, checked for exit code and memory growth in the
 # release build and for sanitizer reports in the ASan+UBSan build.

@@ -3,7 +3,7 @@
 # itself, a screen of 1024 × 768, no TCP listener, kept until its last client leaves.
 #
 #   tools/xvfb.sh serve DEPTH       becomes that Xvfb, DEPTH bits per pixel, and writes the display
-#                                   number to descriptor 3 (tests/support/x11_session.cpp)
+#                                   number to descriptor 3 (testing/x11_session.cpp)
 #   tools/xvfb.sh run [--size WxH] COMMAND...
 #                                   runs COMMAND with DISPLAY on such an Xvfb of 24 bits (WxH for
 #                                   a larger screen), which ends with it (the Windows build's

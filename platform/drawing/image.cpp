@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/drawing/recorded_drawing.h"
-#include "platform/screen/screen_record.h"
+#include "platform/drawing/screen_target.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ Image* allocate_image(int width, int height) {
 }
 
 Image* create_image(int width, int height) {
-    if (current_screen() == nullptr) return nullptr;
+    if (!screen_is_open()) return nullptr;
     return allocate_image(width, height);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/screen/screen_lock.h"
+#include "platform/drawing/screen_target.h"
 
 #include "platform/screen/screen_record.h"
 #include "platform/window.h"
@@ -21,6 +21,8 @@ ScreenLockScope::ScreenLockScope() {
 ScreenLockScope::~ScreenLockScope() {
     if (took_lock_) current_screen()->unlock();
 }
+
+bool screen_is_open() { return current_screen() != nullptr; }
 
 Image* locked_screen_image() {
     Screen* screen = current_screen();

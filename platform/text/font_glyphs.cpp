@@ -5,7 +5,7 @@
 // single lines in column 3 / row 3 and double lines in columns 2 and 4 / rows 2 and 4, so that
 // neighbouring pieces join across cell edges; they and the blocks fill the cell to its edges.
 
-#include "platform/font.h"
+#include "platform/text/font_glyphs.h"
 
 #include <cstddef>
 #include <cstdint>

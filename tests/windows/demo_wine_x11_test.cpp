@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "tests/support/scene_model.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/demo_window.h"
-#include "tests/support/x11_session.h"
+#include "testing/scene_model.h"
+#include "testing/temp_folder.h"
+#include "testing/demo_window.h"
+#include "testing/x11_session.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "tests/support/light_pictures.h"
+#include "testing/light_pictures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x11_session.h"
+#include "testing/x11_session.h"
 
 class DemoWindowTest : public testing::Test {
 public:

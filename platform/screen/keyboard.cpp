@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/keys/key_state.h"
-#include "platform/screen/screen_lock.h"
+#include "platform/drawing/screen_target.h"
 
 // The key state is read under the screen lock, which the window cycle feeds it under.
 

@@ -1,4 +1,4 @@
-#include "tests/support/temp_folder.h"
+#include "testing/temp_folder.h"
 
 #include <fstream>
 #include <random>

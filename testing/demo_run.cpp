@@ -1,4 +1,4 @@
-#include "tests/support/demo_run.h"
+#include "testing/demo_run.h"
 
 #include <thread>
 

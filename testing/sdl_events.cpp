@@ -1,4 +1,4 @@
-#include "tests/support/sdl_events.h"
+#include "testing/sdl_events.h"
 
 #include <gtest/gtest.h>
 

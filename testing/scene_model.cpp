@@ -1,10 +1,10 @@
-#include "tests/support/scene_model.h"
+#include "testing/scene_model.h"
 
 #include <cstring>
 
 #include "platform/bmp.h"
 #include "platform/font.h"
-#include "tests/support/demo_run.h"
+#include "testing/demo_run.h"
 
 namespace {
 

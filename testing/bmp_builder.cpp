@@ -1,8 +1,8 @@
-#include "tests/support/bmp_builder.h"
+#include "testing/bmp_builder.h"
 
 #include <cstddef>
 
-#include "tests/support/bmp_layout.h"
+#include "testing/bmp_layout.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tests/support/demo_program.h"
+#include "testing/demo_program.h"
 
 #include <cstdlib>
 
-#include "tests/support/child_process.h"
+#include "testing/child_process.h"
 
 FinishedProgram run_demo_without_display(const std::vector<std::string>& arguments) {
     ChildSetup setup;

@@ -1,5 +1,7 @@
 #pragma once
-// The screen lock as the rest of the platform layer uses it. Internal to the platform layer.
+// The screen as drawing and the keyboard's operations reach it: declared here, below the screen,
+// and kept by the screen (screen/screen_lock.cpp), so that drawing needs nothing of the screen's
+// own. Internal to the platform layer.
 
 #include "platform/image.h"
 
@@ -21,6 +23,10 @@ private:
     bool took_lock_ = false;
 };
 
+// Whether a screen is open.
+bool screen_is_open();
+// Whether a screen is open.
+bool screen_is_open();
 // The screen's image, null while none is open; inside a ScreenLockScope only.
 Image* locked_screen_image();
 // Marks screen rows first..last (within the screen) changed; inside a ScreenLockScope only.

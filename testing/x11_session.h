@@ -15,7 +15,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "testing/child_process.h"
 
 struct _XDisplay;
 

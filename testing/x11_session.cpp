@@ -1,4 +1,4 @@
-#include "tests/support/x11_session.h"
+#include "testing/x11_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "tests/support/light_pictures.h"
+#include "testing/light_pictures.h"
 
 #include <algorithm>
 #include <cinttypes>
