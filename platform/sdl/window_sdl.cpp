@@ -115,7 +115,8 @@ private:
     // rasteriser. The release demo under Xvfb, 1.5 s after start-up:
     //     OpenGL texture:           117 MB resident, 34 threads, libGL, libGLX_mesa,
     //                               swrast_dri and libLLVM-15 mapped;
-    //     X11's own framebuffer:    24.5 MB resident, 3 threads, no OpenGL library;
+    //     X11's own framebuffer:    24.5 MB resident, no OpenGL library, and no threads but
+    //                               the program's, the window's and the band threads;
     // and presenting a whole frame took the window thread about 1 ms instead of 7 ms. X11's own
     // framebuffer is a shared-memory XImage (MIT-SHM), or a plain XImage where the server is
     // remote. SDL reads the hint when the first window surface is made, so it can wait until the
