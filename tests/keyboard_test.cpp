@@ -43,8 +43,10 @@ TEST_F(KeyboardTest, GreyCursorKeyAndKeypadTwinAreOneKey) {
     release_key(SDL_SCANCODE_KP_8, SDLK_KP_8);
     hold_key(SDL_SCANCODE_HOME, SDLK_HOME);
     hold_key(SDL_SCANCODE_HOME, SDLK_HOME);
-    EXPECT_EQ(key_down(71), -1);
     release_key(SDL_SCANCODE_HOME, SDLK_HOME);
+    // The release waits until the program has looked at the press.
+    EXPECT_EQ(key_down(71), -1);
+    sync_with_window();
     EXPECT_EQ(key_down(71), 0);
 }
 

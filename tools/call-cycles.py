@@ -13,6 +13,8 @@ import os
 import subprocess
 import sys
 
+from graphs import strongly_connected
+
 
 def symbols(obj, *flags):
     # WebAssembly objects need LLVM's nm; GNU nm reads ELF and the Windows build's COFF.
@@ -32,43 +34,7 @@ def main(folders):
     needs = {obj: {fields[-1] for fields in symbols(obj, '-u')} for obj in objects}
     calls = {obj: {d for s in needs[obj] for d in definers.get(s, ()) if d != obj} for obj in objects}
 
-    # Tarjan's strongly connected components, without recursion.
-    index, low, on_stack, stack, groups = {}, {}, set(), [], []
-    for root in objects:
-        if root in index:
-            continue
-        work = [(root, iter(sorted(calls[root])))]
-        index[root] = low[root] = len(index)
-        stack.append(root)
-        on_stack.add(root)
-        while work:
-            node, successors = work[-1]
-            advanced = False
-            for nxt in successors:
-                if nxt not in index:
-                    index[nxt] = low[nxt] = len(index)
-                    stack.append(nxt)
-                    on_stack.add(nxt)
-                    work.append((nxt, iter(sorted(calls[nxt]))))
-                    advanced = True
-                    break
-                if nxt in on_stack:
-                    low[node] = min(low[node], index[nxt])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                group = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    group.append(member)
-                    if member == node:
-                        break
-                if len(group) > 1:
-                    groups.append(group)
+    groups = strongly_connected(objects, calls)
 
     name = lambda obj: os.path.basename(obj).removesuffix('.o').removesuffix('.cpp')
     for group in groups:
