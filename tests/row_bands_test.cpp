@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/drawing/band_threads.h"
+#include "platform/drawing/screen_target.h"
+#include "platform/font.h"
+#include "platform/image.h"
 #include "platform/row_bands.h"
+#include "platform/screen.h"
+#include "platform/test_hooks.h"
+#include "testing/demo_run.h"
 
 namespace {
 
@@ -44,29 +51,101 @@ TEST(RowBands, EveryRowOnceInBandsOfTheSizeAsked) {
     EXPECT_GE(row_band_threads(), 1);
 }
 
+// The cores this process may use.
+std::vector<int> allowed_cores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cores;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (CPU_ISSET(core, &allowed)) cores.push_back(core);
+    }
+    return cores;
+}
+
+// Confines this process to the first `count` of `cores`; false when the system refused.
+bool confine_to(const std::vector<int>& cores, int count) {
+    cpu_set_t confined;
+    CPU_ZERO(&confined);
+    for (int i = 0; i < count; ++i) CPU_SET(cores[static_cast<std::size_t>(i)], &confined);
+    return sched_setaffinity(0, sizeof confined, &confined) == 0;
+}
+
 // The helpers are counted once a process, from the cores it may use: each case runs in a fresh
 // process of this program, confined to that many cores before anything counts them.
 TEST(RowBands, ThreadsFollowTheCoresTheProcessMayUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> cores;
-    for (int core = 0; core < CPU_SETSIZE; ++core) {
-        if (CPU_ISSET(core, &allowed)) cores.push_back(core);
-    }
+    const std::vector<int> cores = allowed_cores();
+    ASSERT_FALSE(cores.empty());
     for (const int count : {1, 2, 4, 8}) {
         if (static_cast<std::size_t>(count) > cores.size()) break;
         EXPECT_EXIT(
             {
-                cpu_set_t confined;
-                CPU_ZERO(&confined);
-                for (int i = 0; i < count; ++i) CPU_SET(cores[static_cast<std::size_t>(i)], &confined);
-                if (sched_setaffinity(0, sizeof confined, &confined) != 0) std::_Exit(2);
+                if (!confine_to(cores, count)) std::_Exit(2);
                 std::_Exit(row_band_threads() == std::min(count, MAX_BAND_THREADS) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << count << " cores";
+    }
+}
+
+// Unlike pixels with unlike alphas, some 0 and some 255.
+OwnedImage patterned(int width, int height, std::uint32_t seed) {
+    OwnedImage image(allocate_image(width, height));
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (int row = 0; row < height; ++row) {
+        std::uint32_t* pixels = image_row(image.get(), row);
+        for (int column = 0; column < width; ++column) {
+            state = state * 1664525u + 1013904223u;
+            pixels[column] = (state ^ (state >> 13)) & (state % 5 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+        }
+    }
+    return image;
+}
+
+// A frame like the demo's drawn on the locked screen, recorded or at once, over rows top..top +
+// rows − 1 of a screen that starts the same each time: the screen's pixels after the unlock.
+std::vector<std::uint32_t> frame_drawn(bool recorded, int top, int rows) {
+    const OwnedImage start = patterned(800, 600, 1);
+    const OwnedImage background = patterned(800, rows, 3);
+    const OwnedImage picture = patterned(1024, rows, 5);
+    put_image(nullptr, 0, 0, start.get(), BlitMode::copy);  // not locked: at once
+    set_screen_drawing_recorded(recorded);
+    lock_screen();
+    put_image(nullptr, 0, top, background.get(), BlitMode::copy);
+    put_image(nullptr, -112, top, picture.get(), BlitMode::alpha);
+    put_image(nullptr, 300, top + 3, picture.get(), BlitMode::alpha);
+    for (int line = 0; line < rows / 10; ++line) draw_text(nullptr, 0, top + 10 * line, Text::owning("Intensity:  255"));
+    unlock_screen(-1, -1);
+    set_screen_drawing_recorded(true);
+    ScreenLockScope locked;
+    return pixels_of(*locked_screen_image());
+}
+
+// The bands of a recorded frame run on however many threads the process may use (one, two, an
+// odd number, and more than a frame of a few rows has bands), and leave the pixels that drawing
+// at once leaves. Each count in a fresh process of this program, confined to that many cores
+// before anything counts them.
+TEST(RowBands, RecordedFramesEqualDrawingAtOnceOnEveryNumberOfThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<int> cores = allowed_cores();
+    ASSERT_FALSE(cores.empty());
+    for (const int count : {1, 2, 3, MAX_BAND_THREADS}) {
+        if (static_cast<std::size_t>(count) > cores.size()) break;
+        EXPECT_EXIT(
+            {
+                if (!confine_to(cores, count) || !open_screen(800, 600, 32)) std::_Exit(2);
+                if (row_band_threads() != count) std::_Exit(3);
+                // The whole screen in many bands, and 20 rows in fewer bands than threads.
+                bool same = true;
+                for (const auto& [top, rows] : {std::pair{0, 600}, std::pair{290, 20}}) {
+                    same = same && frame_drawn(true, top, rows) == frame_drawn(false, top, rows);
+                }
+                close_screen();
+                std::_Exit(same ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << count << " threads";
     }
 }
 
