@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <thread>
@@ -47,67 +49,106 @@ PaddedPicture picture_in(WindowPixels::Layout layout) {
     return picture;
 }
 
-// A window side that records what the cycle asks of it.
-struct RecordingSide {
-    std::vector<std::pair<int, int>> copied;
-    int shows = 0;
-    int pictures_asked = 0;
+// A window side with a picture and a window of its own, as a real side has: it copies the lines
+// the cycle hands it from the screen into its picture, and a show puts its picture in the window.
+// The tests look at what the window shows, as a user would.
+struct FakeWindow {
+    explicit FakeWindow(const Screen& screen)
+        : screen(screen),
+          picture(static_cast<std::size_t>(screen.image->width) * screen.image->height, 0),
+          window(picture) {}
+
+    const Screen& screen;
+    std::vector<std::uint32_t> picture;
+    std::vector<std::uint32_t> window;  // what the window shows
     std::vector<KeyInput> keys_to_give;
-    PaddedPicture picture = picture_in(WindowPixels::Layout::rgba_bytes);
 
     WindowSide side() {
+        const std::size_t width = screen.image->width;
         return WindowSide{[] {},
                           [this](std::vector<KeyInput>& keys) {
                               keys.insert(keys.end(), keys_to_give.begin(), keys_to_give.end());
                               keys_to_give.clear();
                           },
-                          [this](int first, int end) { copied.emplace_back(first, end); }, [this] { ++shows; },
-                          [this] {
-                              ++pictures_asked;
-                              return picture.as(WindowPixels::Layout::rgba_bytes);
+                          [this, width](int first, int end) {
+                              for (int line = first; line < end; ++line) {
+                                  const std::uint32_t* row = image_row(screen.image.get(), line);
+                                  std::copy(row, row + width, picture.begin() + static_cast<std::ptrdiff_t>(line * width));
+                              }
+                          },
+                          [this] { window = picture; },
+                          [this, width] {
+                              return WindowPixels{WindowPixels::Layout::xrgb_words, static_cast<int>(width),
+                                                  static_cast<int>(screen.image->height), picture.data(), width * 4};
                           }};
     }
+    // The first pixel of window row `line`; every pixel of a row is alike here.
+    std::uint32_t shown(int line) const { return window[static_cast<std::size_t>(line) * screen.image->width]; }
 };
+
+// Every pixel of screen line `line` becomes `colour`, with or without a mark.
+void paint_line(Screen& screen, int line, std::uint32_t colour) {
+    std::uint32_t* row = image_row(screen.image.get(), line);
+    std::fill(row, row + screen.image->width, colour);
+}
 
 constexpr auto PERIOD = std::chrono::milliseconds(10);
 
-TEST(WindowCycle, CopiesEveryRunOfMarkedLinesOnceAndPresentsOnlyWhatItCopied) {
+TEST(WindowCycle, ShowsEveryMarkedLineAndOnlyThose) {
     Screen screen(OwnedImage(allocate_image(4, 10)));
-    RecordingSide recorder;
-    WindowCycle cycle(screen, recorder.side(), PERIOD);
+    for (int line = 0; line < 10; ++line) paint_line(screen, line, 0x100 + static_cast<std::uint32_t>(line));
+    FakeWindow fake(screen);
+    WindowCycle cycle(screen, fake.side(), PERIOD);
 
     // A new screen has every line marked.
     EXPECT_TRUE(cycle.run());
-    EXPECT_EQ(recorder.copied, (std::vector<std::pair<int, int>>{{0, 10}}));
-    EXPECT_EQ(recorder.shows, 1);
+    for (int line = 0; line < 10; ++line) EXPECT_EQ(fake.shown(line), 0x100u + static_cast<std::uint32_t>(line)) << "line " << line;
 
-    // Nothing marked: nothing copied, nothing shown.
-    recorder.copied.clear();
-    EXPECT_TRUE(cycle.run());
-    EXPECT_TRUE(recorder.copied.empty());
-    EXPECT_EQ(recorder.shows, 1);
-
-    // Two runs, one of them clipped at the bottom, and marks outside the screen ignored.
+    // Two runs, one of them clipped at the bottom, and marks outside the screen ignored; line 6
+    // changed but is not marked.
     screen.lock();
+    for (int line : {2, 3, 4, 6, 8, 9}) paint_line(screen, line, 0x200 + static_cast<std::uint32_t>(line));
     screen.mark_lines(2, 3);
     screen.mark_lines(3, 4);
     screen.mark_lines(8, 20);
     screen.mark_lines(-5, -1);
     screen.unlock();
     EXPECT_TRUE(cycle.run());
-    EXPECT_EQ(recorder.copied, (std::vector<std::pair<int, int>>{{2, 5}, {8, 10}}));
-    EXPECT_EQ(recorder.shows, 2);
+    for (int line = 0; line < 10; ++line) {
+        const bool marked = (line >= 2 && line <= 4) || line >= 8;
+        EXPECT_EQ(fake.shown(line), (marked ? 0x200u : 0x100u) + static_cast<std::uint32_t>(line)) << "line " << line;
+    }
 
-    // The marks were cleared by the copy.
-    recorder.copied.clear();
+    // The marks were cleared by the copy: a change made since without a mark does not show.
+    screen.lock();
+    paint_line(screen, 2, 0x300);
+    screen.unlock();
     EXPECT_TRUE(cycle.run());
-    EXPECT_TRUE(recorder.copied.empty());
+    EXPECT_EQ(fake.shown(2), 0x202u);
+}
+
+TEST(WindowCycle, PresentsOnlyWhenItCopiedLines) {
+    Screen screen(OwnedImage(allocate_image(4, 4)));
+    FakeWindow fake(screen);
+    WindowCycle cycle(screen, fake.side(), PERIOD);
+    keep_window_contents(true);
+    EXPECT_TRUE(cycle.run());
+    const std::uint64_t presents = window_contents().presents;
+    // Nothing marked: no present, so the window is left as it was.
+    EXPECT_TRUE(cycle.run());
+    EXPECT_EQ(window_contents().presents, presents);
+    screen.lock();
+    screen.mark_lines(1, 1);
+    screen.unlock();
+    EXPECT_TRUE(cycle.run());
+    EXPECT_EQ(window_contents().presents, presents + 1);
+    keep_window_contents(false);
 }
 
 TEST(WindowCycle, FeedsTheKeysItTookAndEndsWithTheCycleThatSeesTheStop) {
     Screen screen(OwnedImage(allocate_image(4, 4)));
-    RecordingSide recorder;
-    WindowCycle cycle(screen, recorder.side(), PERIOD);
+    FakeWindow fake(screen);
+    WindowCycle cycle(screen, fake.side(), PERIOD);
     screen.lock();
     keyboard_reset();
     screen.unlock();
@@ -116,21 +157,21 @@ TEST(WindowCycle, FeedsTheKeysItTookAndEndsWithTheCycleThatSeesTheStop) {
     press.key_id = 4;
     press.pc_scancode = 30;  // A
     press.character = 'a';
-    recorder.keys_to_give.push_back(press);
+    fake.keys_to_give.push_back(press);
     EXPECT_TRUE(cycle.run());
     screen.lock();
     EXPECT_TRUE(key_code_held(30));
     EXPECT_EQ(typed_key_count(), 1);
     screen.unlock();
 
-    // The stop, asked for with a line marked: the last cycle still copies it.
+    // The stop, asked for with a line changed and marked: the last cycle still shows it.
     screen.lock();
+    paint_line(screen, 1, 0xABCDEF);
     screen.mark_lines(1, 1);
     screen.unlock();
     screen.request_stop();
-    recorder.copied.clear();
     EXPECT_FALSE(cycle.run());
-    EXPECT_EQ(recorder.copied, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(fake.shown(1), 0xABCDEFu);
     screen.lock();
     keyboard_reset();
     screen.unlock();
@@ -143,12 +184,10 @@ TEST(WindowCycle, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) {
         const PaddedPicture picture = picture_in(layout);
         WindowCycle cycle(screen, WindowSide{{}, {}, {}, {}, [&] { return picture.as(layout); }}, PERIOD);
         keep_window_contents(true);
-        int shows = 0;
-        cycle.present([&] { ++shows; });
-        cycle.present([&] { ++shows; });
+        cycle.present([] {});
+        cycle.present([] {});
         keep_window_contents(false);
 
-        EXPECT_EQ(shows, 2);
         const WindowContents kept = window_contents();
         EXPECT_EQ(kept.presents, 2u);
         ASSERT_EQ(kept.width, PaddedPicture::WIDTH);
@@ -158,31 +197,33 @@ TEST(WindowCycle, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) {
     }
 }
 
+// Presenting off leaves the window as it was, and keeping off leaves the kept copy as it was.
 TEST(WindowCycle, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
     const struct {
         bool presenting, keeping;
     } switches[] = {{true, false}, {false, true}, {false, false}};
     for (const auto& set : switches) {
         SCOPED_TRACE(testing::Message() << "presenting " << set.presenting << ", keeping " << set.keeping);
-        Screen screen;
-        RecordingSide recorder;
-        WindowCycle cycle(screen, recorder.side(), PERIOD);
+        Screen screen(OwnedImage(allocate_image(4, 4)));
+        FakeWindow fake(screen);
+        WindowCycle cycle(screen, fake.side(), PERIOD);
         // A copy kept before, which only a kept present may replace.
         keep_window_contents(true);
         cycle.present([] {});
         ASSERT_EQ(window_contents().presents, 1u);
-        recorder.pictures_asked = 0;
+        fake.picture.assign(fake.picture.size(), 0x123456);
 
         set_presenting(set.presenting);
         keep_window_contents(set.keeping);
-        int shows = 0;
-        cycle.present([&] { ++shows; });
+        cycle.present([&] { fake.window = fake.picture; });
         set_presenting(true);
         keep_window_contents(false);
 
-        EXPECT_EQ(shows, set.presenting ? 1 : 0);
-        EXPECT_EQ(recorder.pictures_asked, set.keeping ? 1 : 0) << "the picture is read only for a copy";
-        EXPECT_EQ(window_contents().presents, set.keeping ? 2u : 1u) << "a present counts whether shown or not";
+        EXPECT_EQ(fake.shown(0), set.presenting ? 0x123456u : 0u) << "what the window shows";
+        const WindowContents kept = window_contents();
+        EXPECT_EQ(kept.presents, set.keeping ? 2u : 1u) << "a present counts whether shown or not";
+        ASSERT_FALSE(kept.pixels.empty());
+        EXPECT_EQ(kept.pixels[0], set.keeping ? 0x123456u : 0u) << "the copy kept";
     }
 }
 
