@@ -20,7 +20,6 @@ Light::Light() {
     x = 0;
     y = 0;
     const ScreenInfo screen = screen_info();
-    target = nullptr;
     view_width = screen.width;
     view_height = screen.height;
     is_on = FLAG_ON;
@@ -43,7 +42,7 @@ void draw(const Light& light) {
     const std::int64_t image_height = light.image->height;
     if (light.x <= light.view_width && light.y <= light.view_height && light.x >= -image_width &&
         light.y >= -image_height) {
-        put_image(light.target, light.x, light.y, light.image.get(), BlitMode::alpha);
+        put_image(nullptr, light.x, light.y, light.image.get(), BlitMode::alpha);
     }
 }
 

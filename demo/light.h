@@ -1,6 +1,6 @@
 #pragma once
 // A soft, circular point light: a square picture of one colour whose alpha falls off linearly
-// with the distance from its centre, put over the target with alpha blending.
+// with the distance from its centre, put over the screen with alpha blending.
 //
 // The picture is rebuilt only when a setting really changes; draw puts the prebuilt picture.
 // Open a 32-bit screen before constructing a Light, and rebuild (directly or through a setter
@@ -32,9 +32,8 @@ struct Light {
     std::uint8_t is_on = FLAG_OFF;
     std::uint8_t is_ready = FLAG_OFF;  // FLAG_ON once constructed with a picture
     OwnedImage image;  // LIGHT_SIDE × LIGHT_SIDE; null once destroyed
-    std::int32_t x = 0;  // column of the picture's left edge on the target
-    std::int32_t y = 0;  // row of the picture's top edge on the target
-    Image* target = nullptr;  // null: the screen
+    std::int32_t x = 0;  // column of the picture's left edge on the screen
+    std::int32_t y = 0;  // row of the picture's top edge on the screen
     std::int32_t view_width = 0;  // the screen's size when the Light was constructed
     std::int32_t view_height = 0;
 
@@ -51,7 +50,7 @@ void destroy(Light& light);
 
 // Recomputes every pixel of the picture from colour, intensity and falloff.
 void rebuild(Light& light);
-// Puts the picture on the target at (x, y) when on and possibly visible.
+// Puts the picture on the screen at (x, y) when on and possibly visible.
 void draw(const Light& light);
 
 void turn_on(Light& light);

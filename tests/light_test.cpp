@@ -10,6 +10,8 @@
 
 #include "demo/light.h"
 #include "demo/light_rebuild.h"
+#include "platform/drawing/screen_target.h"
+#include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
 
@@ -128,44 +130,46 @@ TEST_F(LightTest, SettersRebuildOnlyOnARealChange) {
     EXPECT_EQ(get_y(light), -7);
 }
 
-TEST_F(LightTest, OnOffAndDrawingBounds) {
-    Image* target = allocate_image(2100, 1700);
-    ASSERT_NE(target, nullptr);
+// Every screen pixel black, drawn at once.
+void clear_screen() {
+    ScreenLockScope locked;
+    Image* screen = locked_screen_image();
+    for (int row = 0; row < static_cast<int>(screen->height); ++row) std::fill_n(image_row(screen, row), screen->width, 0xFF000000);
+}
+
+std::uint32_t screen_pixel(int x, int y) {
+    ScreenLockScope locked;
+    return image_row(locked_screen_image(), y)[x];
+}
+
+TEST_F(LightTest, OnOffAndWhatReachesTheScreen) {
     Light light;
     set_colour(light, 0x00FF00);
-    light.target = target;
 
-    // Whether draw put the picture shows in the large target at the picture's centre.
+    // Whether draw put the picture shows on the screen at the picture's centre.
     auto drew_at = [&](int x, int y) {
-        for (int row = 0; row < 1700; ++row) std::fill_n(image_row(target, row), 2100, 0xFF000000);
+        clear_screen();
         set_x(light, x);
         set_y(light, y);
         draw(light);
-        const std::int64_t cx = x + 512;
-        const std::int64_t cy = y + 512;
-        if (cx < 0 || cy < 0 || cx >= 2100 || cy >= 1700) return false;
-        return image_row(target, static_cast<int>(cy))[cx] != 0xFF000000;
+        return screen_pixel(x + 512, y + 512) != 0xFF000000;
     };
-    EXPECT_TRUE(drew_at(800, 0)) << "on the bound: put although nothing would show on the screen";
-    EXPECT_FALSE(drew_at(801, 0));
-    EXPECT_TRUE(drew_at(0, 600));
-    EXPECT_FALSE(drew_at(0, 601));
+    EXPECT_TRUE(drew_at(0, 0));
+    EXPECT_TRUE(drew_at(-400, -300));
 
-    // Far up and left only the picture's bottom-right corner reaches the target.
+    // Far up and left only the picture's bottom-right corner reaches the screen.
     auto corner_drawn = [&](int x, int y) {
-        for (int row = 0; row < 1700; ++row) std::fill_n(image_row(target, row), 2100, 0xFF000000);
+        clear_screen();
         image_row(light.image.get(), 1023)[1023] = 0xFF0000FF;
         set_x(light, x);
         set_y(light, y);
         draw(light);
-        const std::int64_t cx = x + 1023;
-        const std::int64_t cy = y + 1023;
-        const bool drawn = cx >= 0 && cy >= 0 && image_row(target, static_cast<int>(cy))[cx] == 0xFF0000FE;
+        const bool drawn = screen_pixel(x + 1023, y + 1023) == 0xFF0000FE;
         rebuild(light);
         return drawn;
     };
-    EXPECT_TRUE(corner_drawn(-1023, 0));
-    EXPECT_TRUE(corner_drawn(0, -1023));
+    EXPECT_TRUE(corner_drawn(-1023, -1018));
+    EXPECT_TRUE(corner_drawn(-1018, -1023));
 
     toggle(light);
     EXPECT_EQ(light.is_on, 0);
@@ -176,7 +180,6 @@ TEST_F(LightTest, OnOffAndDrawingBounds) {
     EXPECT_EQ(light.is_on, 0);
     turn_on(light);
     EXPECT_TRUE(drew_at(0, 0));
-    destroy_image(target);
 }
 
 // Whether draw on the screen at (x, y) puts the picture, where nothing of it would show: only
@@ -208,6 +211,8 @@ TEST_F(LightTest, DrawPutsUpToAWholePictureOffTheScreen) {
         bool puts;
     } edges[] = {
         {-1024, 0, true}, {-1025, 0, false}, {0, -1024, true}, {0, -1025, false}, {-1024, -1024, true}, {-1025, -1024, false},
+        // On the screen's right and bottom bounds it puts although nothing would show.
+        {800, 0, true}, {801, 0, false}, {0, 600, true}, {0, 601, false},
     };
     for (const auto& edge : edges) {
         EXPECT_EQ(draw_asks_for_the_screen(light, edge.x, edge.y), edge.puts) << "at (" << edge.x << ", " << edge.y << ")";
@@ -215,12 +220,10 @@ TEST_F(LightTest, DrawPutsUpToAWholePictureOffTheScreen) {
 }
 
 TEST_F(LightTest, DestroyedLightDoesNothing) {
-    Image* target = allocate_image(64, 64);
-    ASSERT_NE(target, nullptr);
+    clear_screen();
     Light light;
     rebuild(light);
-    light.target = target;
-    // The glow's full-alpha centre on the target's middle, so that a draw would show there.
+    // The glow's full-alpha centre at (32, 32), so that a draw would show there.
     set_x(light, 32 - 512);
     set_y(light, 32 - 512);
     destroy(light);
@@ -248,12 +251,11 @@ TEST_F(LightTest, DestroyedLightDoesNothing) {
     draw(light);
     rebuild(light);
     rebuild_per_pixel(light);
-    EXPECT_EQ(image_row(target, 32)[32], MASK_COLOUR) << "draw puts nothing";
+    EXPECT_EQ(screen_pixel(32, 32), 0xFF000000u) << "draw puts nothing";
 
     destroy(light);
     EXPECT_EQ(light.is_ready, 0) << "a second destroy changes nothing";
     EXPECT_EQ(light.image, nullptr);
-    destroy_image(target);
 }
 
 TEST(LightWithoutScreen, IsNotReadyAndDoesNothing) {
