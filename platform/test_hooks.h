@@ -54,6 +54,7 @@ void set_presenting(bool on);
 // benchmarks compare both paths. What a thread recorded before the switch runs before its next
 // drawing either way.
 void set_screen_drawing_recorded(bool on);
+bool screen_drawing_recorded();
 
 // The clock that timer_seconds reads, in seconds, so that a test can step time instead of
 // waiting for it; an empty one restores the counter. Set it only while no demo runs.

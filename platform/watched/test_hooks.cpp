@@ -102,6 +102,8 @@ void set_presenting(bool on) { presenting_switch.store(on); }
 
 void set_screen_drawing_recorded(bool on) { drawing_recorded.store(on); }
 
+bool screen_drawing_recorded() { return drawing_recorded.load(); }
+
 void set_test_clock(std::function<double()> clock) {
     std::lock_guard guard(clock_mutex);
     test_clock_set.store(static_cast<bool>(clock));
