@@ -2,11 +2,13 @@
 // The window side of the screen: the window system's own code, which opens the window and
 // serves it while the screen is open. Internal to the platform layer.
 //
-// One side is built in (sdl/, win32/ or web/, chosen by CMake). Each serves its window through
-// the one window cycle that every side shares (screen/window_cycle.h), about every 10 ms, and
-// gives it only what differs: how to serve its window system, how to copy lines into its
-// picture, and how to show them.
+// One side is built in (sdl/, win32/ or web/, chosen by CMake). It gives the shared core only a
+// table of what differs from one window system to another (WINDOW_SIDE): how to open its window
+// and serve it. The core (screen/window_side.cpp) starts and joins the window thread, and hands
+// the side the title; the one window cycle that every side serves its window through
+// (screen/window_cycle.h) keeps the period, copies the marked lines and feeds the keys.
 
+#include <functional>
 #include <string>
 
 #include "platform/screen/screen_record.h"
@@ -17,16 +19,35 @@ struct WindowStart {
     int refresh_rate = 0;
     std::string driver_name;
 };
+using WindowOpened = std::function<void(const WindowStart&)>;
 
-// Opens a window of the screen's size titled `title` and starts serving it. Returns once the
-// window is open, or has failed with nothing left running.
+// What a window side gives the core.
+struct WindowSideTable {
+    // Opens a window of the screen's size titled `title` and gives how that went to `opened`. A
+    // side with a thread of its own runs this on that thread and, once the window is open, serves
+    // it there through a WindowCycle until the last cycle, then closes it. A side without one
+    // returns once the window is open.
+    void (*run)(Screen& screen, const std::string& title, const WindowOpened& opened);
+    // Whether run gets a thread of its own.
+    bool own_thread;
+    // For a side without a thread of its own: called on the program's thread each time it is
+    // about to take the screen lock, to run a cycle when one is due. Null for none.
+    void (*serve_before_lock)(Screen& screen);
+    // After a stop, once the window thread (if any) has ended: the side's last step, on the
+    // program's thread. Null for none.
+    void (*finish)(Screen& screen);
+};
+
+// The side built in; each side's folder defines it.
+extern const WindowSideTable WINDOW_SIDE;
+
+// ---- The core, for the screen's operations ----------------------------------------------
+
+// Opens the side's window and starts serving it. Returns once the window is open, or has failed
+// with nothing left running.
 WindowStart start_window(Screen& screen, const std::string& title);
-
-// After a stop was requested under the lock: waits until the window side has served its last
-// cycle and closed the window.
+// After a stop was requested under the lock: waits until the side has served its last cycle and
+// closed the window.
 void finish_window(Screen& screen);
-
-// Called on the program's thread each time it is about to take the screen lock. A window side
-// without a thread of its own (the web page built without threads) runs its cycle there when one
-// is due; every other side serves its window on its own thread, and this does nothing.
+// Called on the program's thread each time it is about to take the screen lock.
 void serve_window_before_lock(Screen& screen);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/screen/line_runs.h"
 #include "platform/screen/screen_watch.h"
 
 namespace {
@@ -47,18 +48,10 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
 
     bool copied = false;
     if (screen_.any_line_marked_) {
-        const int lines = static_cast<int>(screen_.line_marked_.size());
-        int run_start = -1;
-        for (int line = 0; line <= lines; ++line) {
-            const bool marked = line < lines && screen_.line_marked_[static_cast<std::size_t>(line)] != 0;
-            if (marked && run_start < 0) {
-                run_start = line;
-            } else if (!marked && run_start >= 0) {
-                side_.copy_lines(run_start, line);
-                copied = true;
-                run_start = -1;
-            }
-        }
+        for_each_marked_run(screen_.line_marked_, [&](int first, int end) {
+            side_.copy_lines(first, end);
+            copied = true;
+        });
         std::fill(screen_.line_marked_.begin(), screen_.line_marked_.end(), std::uint8_t{0});
         screen_.any_line_marked_ = false;
     }
@@ -116,7 +109,7 @@ void WindowCycle::note_finished(Screen& screen) {
     screen.cycle_changed_.notify_all();
 }
 
-WindowStart WindowThread::start(Screen& screen, std::function<void(const Opened& opened)> side) {
+WindowStart WindowThread::start(Screen& screen, std::function<void(const WindowOpened& opened)> side) {
     std::promise<WindowStart> started;
     std::future<WindowStart> answer = started.get_future();
     thread_ = std::thread([&screen, side = std::move(side), started = std::move(started)]() mutable {

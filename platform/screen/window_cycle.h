@@ -26,6 +26,9 @@
 #include "platform/screen/window_pixels.h"
 #include "platform/window.h"
 
+// Every side's cycle comes about this often.
+inline constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
+
 // What a window side gives the cycle.
 struct WindowSide {
     // Takes in the window system's events and answers it. Not under the lock.
@@ -79,15 +82,15 @@ private:
     bool stopped_ = false;                    // a cycle saw the stop: the last has been
 };
 
-// The thread of a window side that has one. start runs `side` on a thread of its own, which
-// opens the window and gives how that went to `opened`, returning at once when it failed;
-// otherwise it serves the window until the last cycle, closes it and returns. The thread then
-// reports WindowCycle::note_finished. start returns the answer once it is given, with the thread
-// ended when the window did not open; join waits for the end of an opened one.
+// The thread of a window side that has one (window_side.cpp keeps it). start runs `side` on a
+// thread of its own, which opens the window and gives how that went to `opened`, returning at
+// once when it failed; otherwise it serves the window until the last cycle, closes it and
+// returns. The thread then reports WindowCycle::note_finished. start returns the answer once it
+// is given, with the thread ended when the window did not open; join waits for the end of an
+// opened one.
 class WindowThread {
 public:
-    using Opened = std::function<void(const WindowStart&)>;
-    WindowStart start(Screen& screen, std::function<void(const Opened& opened)> side);
+    WindowStart start(Screen& screen, std::function<void(const WindowOpened& opened)> side);
     void join();
 
 private:

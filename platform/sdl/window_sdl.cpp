@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
-
-WindowThread window_thread;
-
 bool is_invisible_driver(const char* driver) {
     return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
            std::strcmp(driver, "evdev") == 0;
@@ -275,7 +271,7 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
     return start;
 }
 
-void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
+void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     SdlVideo video;
     std::optional<ServedWindow> served;
     WindowStart start;
@@ -291,11 +287,5 @@ void run_window_side(Screen& screen, const std::string& title, const WindowThrea
 
 }  // namespace
 
-WindowStart start_window(Screen& screen, const std::string& title) {
-    return window_thread.start(screen, [&screen, title](const WindowThread::Opened& opened) { run_window_side(screen, title, opened); });
-}
-
-void finish_window(Screen&) { window_thread.join(); }
-
 // The window thread serves the window; the program's thread has nothing to do for it.
-void serve_window_before_lock(Screen&) {}
+const WindowSideTable WINDOW_SIDE{run_window_side, true, nullptr, nullptr};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/keys/key_state.h"
+#include "platform/screen/line_runs.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/web/web_keys.h"
 
@@ -127,7 +128,7 @@ bool open_page_window(Screen& screen, const std::string& title) {
         screen,
         WindowSide{[] {}, take_keys, [served](int first, int end) { take_lines(*served, first, end); }, show_taken_lines,
                    shown_picture},
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(PAGE_CYCLE_MS)));
+        WINDOW_PERIOD);
     return true;
 }
 
@@ -162,16 +163,10 @@ EMSCRIPTEN_KEEPALIVE void lightdemo_window_key(int kind, int usage, int code_poi
 EMSCRIPTEN_KEEPALIVE int lightdemo_window_paint_begin() {
     canvas_window.frame_mutex.lock();
     canvas_window.paint_runs.clear();
-    int start = -1;
-    for (int line = 0; line <= canvas_window.height; ++line) {
-        const bool changed = line < canvas_window.height && canvas_window.line_changed[static_cast<std::size_t>(line)] != 0;
-        if (changed && start < 0) start = line;
-        if (!changed && start >= 0) {
-            canvas_window.paint_runs.push_back(start);
-            canvas_window.paint_runs.push_back(line);
-            start = -1;
-        }
-    }
+    for_each_marked_run(canvas_window.line_changed, [](int first, int end) {
+        canvas_window.paint_runs.push_back(first);
+        canvas_window.paint_runs.push_back(end);
+    });
     std::fill(canvas_window.line_changed.begin(), canvas_window.line_changed.end(), std::uint8_t{0});
     return static_cast<int>(canvas_window.paint_runs.size() / 2);
 }

@@ -12,9 +12,6 @@
 #include "platform/screen/screen_record.h"
 #include "platform/screen/window_cycle.h"
 
-// The window's cycle is due this often.
-inline constexpr double PAGE_CYCLE_MS = 10.0;
-
 // On the browser's main thread: sizes the canvas for `screen`, starts taking the page's keys and
 // starts the page's painting. False when the page has no canvas.
 bool open_page_window(Screen& screen, const std::string& title);

@@ -6,6 +6,8 @@
 
 #include <emscripten.h>
 
+#include <chrono>
+
 #include "platform/screen/window_cycle.h"
 #include "platform/web/page_window.h"
 #include "platform/window.h"
@@ -28,36 +30,39 @@ EM_JS(void, let_the_page_run, (), {
     }));
 });
 
-}  // namespace
-
-WindowStart start_window(Screen& screen, const std::string& title) {
+void open_window(Screen& screen, const std::string& title, const WindowOpened& opened) {
     WindowStart start;
     if (!open_page_window(screen, title)) {
         start.failure = "the page has no canvas for the screen";
-        return start;
+        opened(start);
+        return;
     }
     served = &screen;
     next_cycle_ms = emscripten_get_now();
     start.opened = true;
     start.driver_name = "canvas";
-    return start;
+    opened(start);
 }
 
-void serve_window_before_lock(Screen& screen) {
+void serve_before_lock(Screen& screen) {
     if (&screen != served) return;
     if (emscripten_get_now() < next_cycle_ms) return;
     let_the_page_run();
     page_cycle().run();
     // Counted from the cycle's end, however long the page's turn took, so that the program has
     // the time between two cycles to itself.
-    next_cycle_ms = emscripten_get_now() + PAGE_CYCLE_MS;
+    next_cycle_ms = emscripten_get_now() + std::chrono::duration<double, std::milli>(WINDOW_PERIOD).count();
 }
 
-void finish_window(Screen& screen) {
+void finish(Screen&) {
     // The stop is requested; the last cycle takes the last lines, and they are painted now.
     served = nullptr;
     page_cycle().run();
     close_page_window();
     paint_page_now();
-    WindowCycle::note_finished(screen);
 }
+
+}  // namespace
+
+// The program's thread serves the page's window at its takes of the screen lock.
+const WindowSideTable WINDOW_SIDE{open_window, false, serve_before_lock, finish};

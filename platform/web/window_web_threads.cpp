@@ -12,13 +12,11 @@
 
 namespace {
 
-WindowThread window_thread;
-
 int open_on_main_thread(Screen* screen, const char* title) { return open_page_window(*screen, title) ? 1 : 0; }
 
 void paint_on_main_thread() { paint_page_now(); }
 
-void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
+void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     WindowStart start;
     if (emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_III, open_on_main_thread, &screen, title.c_str()) == 0) {
         start.failure = "the page has no canvas for the screen";
@@ -32,17 +30,10 @@ void run_window_side(Screen& screen, const std::string& title, const WindowThrea
     close_page_window();
 }
 
+// The last lines the window thread took, painted at once.
+void paint_last_lines(Screen&) { emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_V, paint_on_main_thread); }
+
 }  // namespace
 
-WindowStart start_window(Screen& screen, const std::string& title) {
-    return window_thread.start(screen, [&screen, title](const WindowThread::Opened& opened) { run_window_side(screen, title, opened); });
-}
-
-void finish_window(Screen&) {
-    // Joined before the screen goes, so the window thread's last touch of it is over.
-    window_thread.join();
-    emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_V, paint_on_main_thread);
-}
-
 // The window thread serves the page's window; the program's thread has nothing to do for it.
-void serve_window_before_lock(Screen&) {}
+const WindowSideTable WINDOW_SIDE{run_window_side, true, nullptr, paint_last_lines};

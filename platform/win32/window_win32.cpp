@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
 constexpr wchar_t WINDOW_CLASS[] = L"lightdemo screen";
 // A caption and a close box, and a minimize box; no sizing border and no maximize box, so the
 // client area keeps the screen's size.
@@ -33,8 +32,6 @@ constexpr UINT BASE_DPI = 96;
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
-
-WindowThread window_thread;
 
 unsigned layout_scan_code(unsigned virtual_key) { return MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC_EX); }
 
@@ -449,7 +446,7 @@ private:
     WindowCycle cycle_;
 };
 
-void run_window_side(Screen& screen, const std::string& title, const WindowThread::Opened& opened) {
+void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     become_dpi_aware();
     ServedWindow served(screen);
     const WindowStart start = served.open(title);
@@ -464,11 +461,5 @@ void run_window_side(Screen& screen, const std::string& title, const WindowThrea
 
 }  // namespace
 
-WindowStart start_window(Screen& screen, const std::string& title) {
-    return window_thread.start(screen, [&screen, title](const WindowThread::Opened& opened) { run_window_side(screen, title, opened); });
-}
-
-void finish_window(Screen&) { window_thread.join(); }
-
 // The window thread serves the window; the program's thread has nothing to do for it.
-void serve_window_before_lock(Screen&) {}
+const WindowSideTable WINDOW_SIDE{run_window_side, true, nullptr, nullptr};
