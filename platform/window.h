@@ -2,11 +2,13 @@
 // The window side of the screen: the window system's own code, which opens the window and
 // serves it while the screen is open. Internal to the platform layer.
 //
-// One side is built in (sdl/, win32/ or web/, chosen by CMake). It gives the shared core only a
-// table of what differs from one window system to another (WINDOW_SIDE): how to open its window
-// and serve it. The core (screen/window_side.cpp) starts and joins the window thread, and hands
-// the side the title; the one window cycle that every side serves its window through
-// (screen/window_cycle.h) keeps the period, copies the marked lines and feeds the keys.
+// One side is built in (sdl/, win32/ or web/, chosen by CMake). It gives the shared core only
+// what differs from one window system to another, the four functions of the side's table below:
+// how to open its window and serve it. The core (screen/window_side.cpp) starts and joins the
+// window thread, and hands the side the title; the one window cycle that every side serves its
+// window through (screen/window_cycle.h) keeps the period, copies the marked lines and feeds
+// the keys. The table is one of functions the side defines rather than of pointers, as the page
+// without threads lets the browser run only through direct calls (emscripten's Asyncify).
 
 #include <functional>
 #include <string>
@@ -21,25 +23,21 @@ struct WindowStart {
 };
 using WindowOpened = std::function<void(const WindowStart&)>;
 
-// What a window side gives the core.
-struct WindowSideTable {
-    // Opens a window of the screen's size titled `title` and gives how that went to `opened`. A
-    // side with a thread of its own runs this on that thread and, once the window is open, serves
-    // it there through a WindowCycle until the last cycle, then closes it. A side without one
-    // returns once the window is open.
-    void (*run)(Screen& screen, const std::string& title, const WindowOpened& opened);
-    // Whether run gets a thread of its own.
-    bool own_thread;
-    // For a side without a thread of its own: called on the program's thread each time it is
-    // about to take the screen lock, to run a cycle when one is due. Null for none.
-    void (*serve_before_lock)(Screen& screen);
-    // After a stop, once the window thread (if any) has ended: the side's last step, on the
-    // program's thread. Null for none.
-    void (*finish)(Screen& screen);
-};
+// ---- The side's table, defined in its folder --------------------------------------------
 
-// The side built in; each side's folder defines it.
-extern const WindowSideTable WINDOW_SIDE;
+// Opens a window of the screen's size titled `title` and gives how that went to `opened`. A side
+// with a thread of its own runs this on that thread and, once the window is open, serves it there
+// through a WindowCycle until the last cycle, then closes it. A side without one returns once
+// the window is open.
+void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened);
+// Whether run_window_side gets a thread of its own.
+bool window_side_has_thread();
+// For a side without a thread of its own: called on the program's thread each time it is about
+// to take the screen lock, to run a cycle when one is due.
+void serve_window_side_before_lock(Screen& screen);
+// After a stop, once the window thread (if any) has ended: the side's last step, on the
+// program's thread.
+void finish_window_side(Screen& screen);
 
 // ---- The core, for the screen's operations ----------------------------------------------
 

@@ -271,6 +271,8 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
     return start;
 }
 
+}  // namespace
+
 void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     SdlVideo video;
     std::optional<ServedWindow> served;
@@ -285,7 +287,7 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
     // The window closes here, before SDL's video stops.
 }
 
-}  // namespace
-
 // The window thread serves the window; the program's thread has nothing to do for it.
-const WindowSideTable WINDOW_SIDE{run_window_side, true, nullptr, nullptr};
+bool window_side_has_thread() { return true; }
+void serve_window_side_before_lock(Screen&) {}
+void finish_window_side(Screen&) {}

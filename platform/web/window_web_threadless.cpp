@@ -30,7 +30,12 @@ EM_JS(void, let_the_page_run, (), {
     }));
 });
 
-void open_window(Screen& screen, const std::string& title, const WindowOpened& opened) {
+}  // namespace
+
+// The program's thread serves the page's window at its takes of the screen lock.
+bool window_side_has_thread() { return false; }
+
+void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     WindowStart start;
     if (!open_page_window(screen, title)) {
         start.failure = "the page has no canvas for the screen";
@@ -44,7 +49,7 @@ void open_window(Screen& screen, const std::string& title, const WindowOpened& o
     opened(start);
 }
 
-void serve_before_lock(Screen& screen) {
+void serve_window_side_before_lock(Screen& screen) {
     if (&screen != served) return;
     if (emscripten_get_now() < next_cycle_ms) return;
     let_the_page_run();
@@ -54,15 +59,10 @@ void serve_before_lock(Screen& screen) {
     next_cycle_ms = emscripten_get_now() + std::chrono::duration<double, std::milli>(WINDOW_PERIOD).count();
 }
 
-void finish(Screen&) {
+void finish_window_side(Screen&) {
     // The stop is requested; the last cycle takes the last lines, and they are painted now.
     served = nullptr;
     page_cycle().run();
     close_page_window();
     paint_page_now();
 }
-
-}  // namespace
-
-// The program's thread serves the page's window at its takes of the screen lock.
-const WindowSideTable WINDOW_SIDE{open_window, false, serve_before_lock, finish};

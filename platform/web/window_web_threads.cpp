@@ -16,6 +16,8 @@ int open_on_main_thread(Screen* screen, const char* title) { return open_page_wi
 
 void paint_on_main_thread() { paint_page_now(); }
 
+}  // namespace
+
 void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     WindowStart start;
     if (emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_III, open_on_main_thread, &screen, title.c_str()) == 0) {
@@ -30,10 +32,8 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
     close_page_window();
 }
 
-// The last lines the window thread took, painted at once.
-void paint_last_lines(Screen&) { emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_V, paint_on_main_thread); }
-
-}  // namespace
-
-// The window thread serves the page's window; the program's thread has nothing to do for it.
-const WindowSideTable WINDOW_SIDE{run_window_side, true, nullptr, paint_last_lines};
+// The window thread serves the page's window; the program's thread has nothing to do for it but
+// paint the last lines the window thread took, at once.
+bool window_side_has_thread() { return true; }
+void serve_window_side_before_lock(Screen&) {}
+void finish_window_side(Screen&) { emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_V, paint_on_main_thread); }

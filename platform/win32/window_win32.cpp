@@ -446,6 +446,8 @@ private:
     WindowCycle cycle_;
 };
 
+}  // namespace
+
 void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     become_dpi_aware();
     ServedWindow served(screen);
@@ -459,7 +461,7 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
     // The window is destroyed here, on the thread that made it.
 }
 
-}  // namespace
-
 // The window thread serves the window; the program's thread has nothing to do for it.
-const WindowSideTable WINDOW_SIDE{run_window_side, true, nullptr, nullptr};
+bool window_side_has_thread() { return true; }
+void serve_window_side_before_lock(Screen&) {}
+void finish_window_side(Screen&) {}
