@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh web
 
 port=${1:-8000}
-emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/web -j"$(nproc)"
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$(nproc)"
 echo "The page for any static host: build/web/lightdemo-web.zip"
 echo "Serving the demo; open this address in a browser (Ctrl+C stops the server):"
 exec python3 web/serve.py build/web/page "$port"
