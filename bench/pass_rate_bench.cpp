@@ -30,10 +30,10 @@
 
 #include "platform/drawing/band_threads.h"
 #include "platform/drawing/recorded_drawing.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
 #include "platform/screen.h"
-#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
 #include "testing/demo_run.h"
 #include "testing/resident_memory.h"

@@ -1,8 +1,8 @@
 #include "demo/demo.h"
 
 #include "demo/background.h"
+#include "demo/command_line.h"
 #include "demo/controls.h"
-#include "demo/options.h"
 #include "demo/overlay.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"

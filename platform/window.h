@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/screen/screen_record.h"
+#include "platform/screen/shared_screen.h"
 
 struct WindowStart {
     bool opened = false;

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "platform/drawing/recorded_drawing.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/row_bands.h"
 #include "platform/screen.h"
-#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
 #include "testing/demo_run.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 #include <thread>
 
+#include "platform/drawing/screen_target.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
 #include "testing/sdl_events.h"
 

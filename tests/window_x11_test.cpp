@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/drawing/screen_target.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/drawing/screen_target.h"
 #include "platform/test_hooks.h"
 #include "testing/x11_session.h"
 

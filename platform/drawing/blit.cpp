@@ -4,9 +4,9 @@
 
 #include "platform/drawing/band_threads.h"
 #include "platform/drawing/blend.h"
-#include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
+#include "platform/drawing/recorded_drawing.h"
 #include "platform/image.h"
 
 namespace {

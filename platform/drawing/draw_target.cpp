@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/drawing_watch.h"
+#include "platform/drawing/recorded_drawing.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "platform/drawing/draw_rows.h"
-#include "platform/image.h"
 #include "platform/drawing/screen_target.h"
+#include "platform/image.h"
 
 // The image a drawing operation works on. For a null target that is the screen: the lock is
 // taken for the operation's length unless the calling thread already holds it, and the lines

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
+#include "platform/drawing/recorded_drawing.h"
 
 bool draw_text(Image* target, double x, double y, Text text) {
     DrawTarget draw(target);

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/screen.h"
-#include "platform/screen/screen_record.h"
 #include "platform/program/program_path.h"
 #include "platform/program/program_watch.h"
+#include "platform/screen.h"
+#include "platform/screen/shared_screen.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/keys/key_state.h"
 #include "platform/drawing/screen_target.h"
+#include "platform/keys/key_state.h"
 
 // The key state is read under the screen lock, which the window cycle feeds it under.
 

@@ -9,8 +9,8 @@
 
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/keys/key_state.h"
-#include "platform/screen/screen_record.h"
 #include "platform/screen/screen_watch.h"
+#include "platform/screen/shared_screen.h"
 #include "platform/window.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/drawing/screen_target.h"
 
-#include "platform/screen/screen_record.h"
+#include "platform/screen/shared_screen.h"
 #include "platform/window.h"
 
 void take_screen_lock(Screen& screen) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/keys/key_state.h"
-#include "platform/screen/screen_record.h"
+#include "platform/screen/shared_screen.h"
 #include "platform/screen/window_pixels.h"
 #include "platform/window.h"
 

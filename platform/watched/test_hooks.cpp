@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "platform/drawing/drawing_watch.h"
+#include "platform/drawing/screen_target.h"
 #include "platform/keys/key_state.h"
 #include "platform/program/program_watch.h"
-#include "platform/drawing/screen_target.h"
-#include "platform/screen/screen_record.h"
 #include "platform/screen/screen_watch.h"
+#include "platform/screen/shared_screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/screen/screen_record.h"
+#include "platform/screen/shared_screen.h"
 #include "platform/screen/window_cycle.h"
 
 // On the browser's main thread: sizes the canvas for `screen`, starts taking the page's keys and

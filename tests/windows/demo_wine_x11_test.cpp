@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "testing/demo_window.h"
 #include "testing/scene_model.h"
 #include "testing/temp_folder.h"
-#include "testing/demo_window.h"
 #include "testing/x11_session.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.

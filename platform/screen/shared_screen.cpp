@@ -1,4 +1,4 @@
-#include "platform/screen/screen_record.h"
+#include "platform/screen/shared_screen.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "demo/options.h"
+#include "demo/command_line.h"
 
 #include <cstdio>
 #include <string_view>
