@@ -31,8 +31,6 @@
 #include "platform/drawing/band_threads.h"
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/screen_target.h"
-#include "platform/keys/key_state.h"
-#include "platform/keys/key_table.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
 #include "testing/demo_run.h"
@@ -43,24 +41,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A key by its USB HID usage id, the window system's number for it (key_state.h).
+// A key by its USB HID usage id, which stands for the window's number for it, and its PC code.
 struct Key {
     int usage;
+    int pc_code;
 };
-constexpr Key KEY_A{4};
-constexpr Key KEY_Z{29};
-constexpr Key KEY_SPACE{44};
-constexpr Key KEY_ESCAPE{41};
+constexpr Key KEY_A{4, 30};
+constexpr Key KEY_Z{29, 44};
+constexpr Key KEY_SPACE{44, 57};
+constexpr Key KEY_ESCAPE{41, 1};
 
-void feed(Key key, KeyInput::Kind kind) {
-    KeyInput input;
-    input.kind = kind;
-    input.key_id = key.usage;
-    input.pc_scancode = pc_scancode_of(key.usage);
-    keyboard_apply(input);
-}
-void press(Key key) { feed(key, KeyInput::Kind::press); }
-void release(Key key) { feed(key, KeyInput::Kind::release); }
+void press(Key key) { hold_window_key(key.usage, key.pc_code, true); }
+void release(Key key) { hold_window_key(key.usage, key.pc_code, false); }
 
 #ifdef _WIN32
 long peak_resident_kib() { return static_cast<long>(process_memory_counters().PeakWorkingSetSize / 1024); }

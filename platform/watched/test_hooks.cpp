@@ -115,6 +115,16 @@ int typed_keys_waiting() {
     return locked.screen_open() ? typed_key_count() : 0;
 }
 
+void hold_window_key(int key_id, int pc_scancode, bool down) {
+    ScreenLockScope locked;
+    if (!locked.screen_open()) return;
+    KeyInput input;
+    input.kind = down ? KeyInput::Kind::press : KeyInput::Kind::release;
+    input.key_id = key_id;
+    input.pc_scancode = pc_scancode;
+    keyboard_hold(input);
+}
+
 unsigned ask_window_key_counts() { return key_counts_asked.fetch_add(1) + 1; }
 
 WindowKeyCounts window_key_counts() {
