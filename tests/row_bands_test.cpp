@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
 #include "testing/demo_run.h"
+#include "testing/patterned_image.h"
 
 namespace {
 
@@ -89,26 +90,12 @@ TEST(RowBands, ThreadsFollowTheCoresTheProcessMayUse) {
     }
 }
 
-// Unlike pixels with unlike alphas, some 0 and some 255.
-OwnedImage patterned(int width, int height, std::uint32_t seed) {
-    OwnedImage image(allocate_image(width, height));
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (int row = 0; row < height; ++row) {
-        std::uint32_t* pixels = image_row(image.get(), row);
-        for (int column = 0; column < width; ++column) {
-            state = state * 1664525u + 1013904223u;
-            pixels[column] = (state ^ (state >> 13)) & (state % 5 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
-        }
-    }
-    return image;
-}
-
 // A frame like the demo's drawn on the locked screen, recorded or at once, over rows top..top +
 // rows − 1 of a screen that starts the same each time: the screen's pixels after the unlock.
 std::vector<std::uint32_t> frame_drawn(bool recorded, int top, int rows) {
-    const OwnedImage start = patterned(800, 600, 1);
-    const OwnedImage background = patterned(800, rows, 3);
-    const OwnedImage picture = patterned(1024, rows, 5);
+    const OwnedImage start = patterned_image(800, 600, 1);
+    const OwnedImage background = patterned_image(800, rows, 3);
+    const OwnedImage picture = patterned_image(1024, rows, 5);
     put_image(nullptr, 0, 0, start.get(), BlitMode::copy);  // not locked: at once
     set_screen_drawing_recorded(recorded);
     lock_screen();

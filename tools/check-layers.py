@@ -19,8 +19,8 @@ import sys
 from graphs import strongly_connected
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-# The folders that give one system or window side; the build takes one or two of them.
-SYSTEMS = {'linux', 'sdl', 'wayland', 'web', 'win32'}
+# The folders that give what one system or window side has; the build takes those of its own.
+SYSTEMS = {'linux', 'sdl', 'stdio', 'wayland', 'web', 'win32'}
 FORBIDDEN = [('bench/', 'tests/'), ('fuzz/', 'tests/'), ('platform/', 'tests/'), ('platform/', 'tools/')]
 
 

@@ -1,5 +1,5 @@
-// Messages on the standard streams, for every system whose programs always have them; the
-// Windows build has its own (win32/user_message_win32.cpp) in place of this one.
+// Messages on the standard streams, for the systems whose programs always have them: Linux, and
+// the page, which shows them in the browser's console. CMake picks this folder for them.
 
 #include "platform/user_message.h"
 
