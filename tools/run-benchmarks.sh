@@ -27,9 +27,7 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 
-bash tools/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target frame_bench pass_rate_bench background -j"$(nproc)"
+bash tools/build-preset.sh release frame_bench pass_rate_bench background
 
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}"
 # The demo reads ow.bmp from its working folder, where the build puts it.

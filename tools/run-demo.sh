@@ -3,8 +3,6 @@
 # too) and runs it next to the picture the build makes for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target lightdemo background -j"$(nproc)"
+bash tools/build-preset.sh release lightdemo background
 cd build/release
 exec ./demo/lightdemo

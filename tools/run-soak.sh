@@ -6,10 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-3600}
 seed=${2:-1}
-bash tools/setup.sh
-for preset in release asan; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j"$(nproc)" --target soak background
-done
+for preset in release asan; do bash tools/build-preset.sh "$preset" soak background; done
 (cd build/release && ./tests/soak --seconds "$seconds" --seed "$seed")
 (cd build/asan && ./tests/soak --seconds $((seconds / 10 > 10 ? seconds / 10 : 10)) --seed "$seed" --no-memory-check)

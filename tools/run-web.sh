@@ -5,11 +5,8 @@
 # server or host can serve as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh web
-
 port=${1:-8000}
-cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)"
+bash tools/build-preset.sh web
 echo "The page for any static host: build/web/lightdemo-web.zip"
 echo "Serving the demo; open this address in a browser (Ctrl+C stops the server):"
 exec python3 web/serve.py build/web/page "$port"

@@ -3,8 +3,6 @@
 # for trying the Windows build on Linux. Wine's prefix is kept in build/windows/wine-prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh windows
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target lightdemo background -j"$(nproc)"
+bash tools/build-preset.sh windows lightdemo background
 cd build/windows
 exec ../../tools/wine-run.sh "$PWD/wine-prefix" demo/lightdemo.exe

@@ -19,13 +19,9 @@ parallel=$2
 if [[ $# -eq 3 ]]; then
     build=$(cd "$3" && pwd)
 else
-    bash tools/setup.sh
-    bash tools/setup.sh windows
     export LIGHTDEMO_WERROR=ON LIGHTDEMO_WINDOWS_BUILD_DIR="$PWD/build/windows"
-    cmake --preset windows >/dev/null
-    cmake --build --preset windows --target lightdemo background >/dev/null
-    cmake --preset debug >/dev/null
-    cmake --build --preset debug >/dev/null
+    bash tools/build-preset.sh windows lightdemo background >/dev/null
+    bash tools/build-preset.sh debug >/dev/null
     build=$PWD/build/debug
 fi
 exec ctest --test-dir "$build" -L x11 --repeat until-fail:"$rounds" -j "$parallel" --output-on-failure
