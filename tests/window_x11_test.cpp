@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/test_hooks.h"
 #include "testing/x11_session.h"
 
@@ -161,6 +164,45 @@ TEST_F(WindowInX11, RepaintsTheLastWholeFrameWhileTheProgramHoldsTheScreen) {
 
     const std::vector<std::uint32_t> grey(static_cast<std::size_t>(WIDTH) * HEIGHT, 0x808080);
     EXPECT_EQ(x_.wait_until_shown(window_, grey, WIDTH, HEIGHT, std::chrono::seconds(30)), 0) << "the frame after the unlock";
+}
+
+// The window names itself as the desktop entry does: its class is the entry's id, and it carries
+// the program's icon, as the X server has them.
+TEST_F(WindowInX11, CarriesTheEntrysClassAndTheProgramsIcon) {
+    open_with_stripes();
+    ASSERT_NE(window_, 0u);
+    Display* x = XOpenDisplay(x_.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(x, window_, &hint), 0);
+    EXPECT_STREQ(hint.res_class, LIGHTDEMO_APP_ID);
+    EXPECT_STREQ(hint.res_name, LIGHTDEMO_APP_ID);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    // _NET_WM_ICON: width, height, then the pixels 0xAARRGGBB, each in a long.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x, window_, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                                 &count, &left, &data),
+              Success);
+    std::vector<unsigned long> icon;
+    if (data != nullptr) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        icon.assign(longs, longs + count);
+        XFree(data);
+    }
+    XCloseDisplay(x);
+    const auto side = static_cast<unsigned long>(WINDOW_ICON_SIZE);
+    ASSERT_EQ(icon.size(), 2 + side * side) << "no icon of the program's size";
+    EXPECT_EQ(icon[0], side);
+    EXPECT_EQ(icon[1], side);
+    int differing = 0;
+    for (unsigned long i = 0; i < side * side; ++i) differing += (icon[2 + i] & 0xFFFFFFFF) != WINDOW_ICON_PIXELS[i];
+    EXPECT_EQ(differing, 0) << "icon pixels unlike the program's";
 }
 
 // A key that X presses and releases back to back, both in one window cycle, while the program

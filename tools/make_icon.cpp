@@ -1,12 +1,17 @@
-// make_icon OUTPUT_PATH
+// make_icon OUTPUT.ico | make_icon --png SIZE OUTPUT.png | make_icon --cpp OUTPUT.cpp
 //
-// Writes the Windows program's icon: the demo's scene in small, a wall of stones lit by a white
-// light on the left and a red one on the right, as a .ico of 32-bit images at the sizes Explorer
-// and the title bar ask for. Only integer arithmetic, so every build writes the same bytes.
+// Draws the program's icon: the demo's scene in small, a wall of stones lit by a white light on
+// the left and a red one on the right. One drawing for every system: the Windows program's .ico
+// of 32-bit images at the sizes Explorer and the title bar ask for, the PNG of one size that
+// Linux's icon theme takes, and the C++ source of the pixels that the Linux window shows as its
+// icon. Only integer arithmetic, so every build writes the same bytes.
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "tools/picture_maths.h"
@@ -14,6 +19,8 @@
 namespace {
 
 constexpr int SIZES[] = {16, 24, 32, 48, 64};
+// The window's own icon, which the window system scales for the dock and the task switcher.
+constexpr int WINDOW_ICON_SIZE = 64;
 
 
 // A soft light's strength at squared distance d2 (in 1/1024ths of the icon, squared), 0-256.
@@ -77,15 +84,10 @@ std::vector<std::uint8_t> image(int size) {
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const char* const path = output_path(argc, argv, "make_icon");
-    if (path == nullptr) return 2;
+std::vector<std::uint8_t> ico() {
     std::vector<std::vector<std::uint8_t>> images;
     for (const int size : SIZES) images.push_back(image(size));
     constexpr int count = sizeof SIZES / sizeof SIZES[0];
-
     std::vector<std::uint8_t> file;
     put16(file, 0);  // reserved
     put16(file, 1);  // an icon
@@ -103,7 +105,110 @@ int main(int argc, char** argv) {
         offset += static_cast<std::uint32_t>(images[static_cast<std::size_t>(i)].size());
     }
     for (const auto& bytes : images) file.insert(file.end(), bytes.begin(), bytes.end());
+    return file;
+}
 
+void put32_big(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t length) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    put32_big(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32_big(out, crc32(out.data() + start, out.size() - start));
+}
+
+// A PNG of 8-bit RGBA, its rows in zlib's stored (uncompressed) blocks: an icon is small, and a
+// compressor is not worth its code here.
+std::vector<std::uint8_t> png(int size) {
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < size; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < size; ++x) {
+            const Rgb colour = pixel(x, y, size);
+            rows.insert(rows.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                                     static_cast<std::uint8_t>(colour.b), 255});
+        }
+    }
+    std::vector<std::uint8_t> zlib{0x78, 0x01};
+    for (std::size_t at = 0; at < rows.size() || at == 0;) {
+        const std::size_t length = std::min<std::size_t>(rows.size() - at, 65535);
+        zlib.push_back(at + length == rows.size() ? 1 : 0);
+        put16(zlib, static_cast<unsigned>(length));
+        put16(zlib, static_cast<unsigned>(~length & 0xFFFF));
+        zlib.insert(zlib.end(), rows.begin() + static_cast<std::ptrdiff_t>(at), rows.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+        if (length == 0) break;
+    }
+    std::uint32_t a = 1, b = 0;  // Adler-32
+    for (const std::uint8_t byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32_big(zlib, b << 16 | a);
+
+    std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    put32_big(header, static_cast<std::uint32_t>(size));
+    put32_big(header, static_cast<std::uint32_t>(size));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter kind, no interlace
+    chunk(file, "IHDR", header);
+    chunk(file, "IDAT", zlib);
+    chunk(file, "IEND", {});
+    return file;
+}
+
+// The window icon's pixels as 0xAARRGGBB words in a C++ source of their own.
+std::vector<std::uint8_t> cpp_source() {
+    std::string text = "// Made by tools/make_icon.cpp: the window's icon, " + std::to_string(WINDOW_ICON_SIZE) + " x " +
+                       std::to_string(WINDOW_ICON_SIZE) + " pixels 0xAARRGGBB, row after row.\n"
+                       "#include \"platform/sdl/window_icon.h\"\n\n"
+                       "const int WINDOW_ICON_SIZE = " + std::to_string(WINDOW_ICON_SIZE) + ";\n"
+                       "const std::uint32_t WINDOW_ICON_PIXELS[] = {\n";
+    char word[16];
+    for (int y = 0; y < WINDOW_ICON_SIZE; ++y) {
+        for (int x = 0; x < WINDOW_ICON_SIZE; ++x) {
+            const Rgb colour = pixel(x, y, WINDOW_ICON_SIZE);
+            std::snprintf(word, sizeof word, "0x%08X,", 0xFF000000u | static_cast<unsigned>(colour.r) << 16 |
+                                                          static_cast<unsigned>(colour.g) << 8 | static_cast<unsigned>(colour.b));
+            text += x % 8 == 0 ? "    " : " ";
+            text += word;
+            if (x % 8 == 7) text += "\n";
+        }
+    }
+    text += "};\n";
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::uint8_t> file;
+    const char* path = nullptr;
+    if (argc == 2 && argv[1][0] != '-') {
+        path = argv[1];
+        file = ico();
+    } else if (argc == 4 && std::strcmp(argv[1], "--png") == 0 && std::atoi(argv[2]) >= 16 && std::atoi(argv[2]) <= 1024) {
+        path = argv[3];
+        file = png(std::atoi(argv[2]));
+    } else if (argc == 3 && std::strcmp(argv[1], "--cpp") == 0) {
+        path = argv[2];
+        file = cpp_source();
+    } else {
+        std::fprintf(stderr, "usage: make_icon OUTPUT.ico | make_icon --png SIZE OUTPUT.png | make_icon --cpp OUTPUT.cpp\n");
+        return 2;
+    }
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     if (!out) {

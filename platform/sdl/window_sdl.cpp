@@ -15,6 +15,7 @@
 #include "platform/keys/key_table.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/sdl/key_table_sdl.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/window.h"
 
 namespace {
@@ -85,6 +86,11 @@ public:
     SdlVideo() {
         // Ctrl+C in the terminal must end the program as usual, not type a key into it.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's class (WM_CLASS on X, the app id on SDL's Wayland) is the desktop entry's
+        // id, so that docks and task switchers group the window with its entry. SDL 2.26 reads
+        // these from the environment alone; the user's own, when set, win.
+        setenv("SDL_VIDEO_X11_WMCLASS", LIGHTDEMO_APP_ID, 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", LIGHTDEMO_APP_ID, 0);
         // Without a runtime directory no Wayland display can be reached, and probing for one
         // only makes the Wayland library print its own complaint before ours; X is then the
         // one choice.
@@ -236,6 +242,14 @@ private:
     WindowCycle cycle_;
 };
 
+// The program's icon on the window (_NET_WM_ICON on X), from the pixels the build drew.
+void set_window_icon(SDL_Window* window) {
+    // SDL reads the pixels without writing them.
+    const OwnedSurface icon(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(WINDOW_ICON_PIXELS), WINDOW_ICON_SIZE,
+                                                               WINDOW_ICON_SIZE, 32, WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888));
+    if (icon != nullptr) SDL_SetWindowIcon(window, icon.get());
+}
+
 // Opens the window on SDL's started video; `served` holds it when the answer says opened.
 WindowStart open_window(Screen& screen, const std::string& title, std::optional<ServedWindow>& served) {
     WindowStart start;
@@ -251,6 +265,7 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
         start.failure = sdl_failure("no window");
         return start;
     }
+    set_window_icon(window.get());
     SDL_Surface* surface = SDL_GetWindowSurface(window.get());
     if (surface == nullptr) {
         start.failure = sdl_failure("no window surface");
