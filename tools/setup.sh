@@ -12,7 +12,9 @@ packages=(
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window
     imagemagick                  # writes the 32-bit BMP that the BMP test reads back
-    python3                      # the check that no file calls back into its caller
+    python3                      # the project's checks, and the manual page from --help
+    dpkg-dev lintian             # the .deb: its dependencies (dpkg-shlibdeps) and its check
+    appstream desktop-file-utils # the checks of the installed metainfo and menu entry
 )
 if [[ "${1:-}" == "windows" ]]; then
     packages+=(

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Writes the program's manual page (section 6) from its own --help, the one source of its key
+help, as docs/keys.txt and the README's key table are held to it.
+
+The help is paragraphs: the usage line, what the program does, "Keys:" with a table of two
+columns, what it reads, and "Options:" with another such table.
+Usage: tools/make_man_page.py HELP_FILE VERSION DATE OUTPUT
+"""
+import re
+import sys
+
+
+def roff(text):
+    # Backslashes and a leading dot or quote would be read as requests.
+    text = text.replace('\\', '\\e').replace('-', '\\-')
+    return re.sub(r"^([.'])", r'\\&\1', text)
+
+
+def table(lines):
+    out = []
+    for line in lines:
+        key, _, meaning = line.strip().partition('  ')
+        out += ['.TP', '.B ' + roff(key.strip()), roff(meaning.strip())]
+    return out
+
+
+def main(help_file, version, date, output):
+    with open(help_file, encoding='utf-8') as f:
+        paragraphs = [p.split('\n') for p in f.read().strip().split('\n\n')]
+    usage = paragraphs[0][0]
+    if not usage.startswith('usage: '):
+        sys.exit(f'{help_file}: the help does not start with its usage line')
+    name, _, synopsis = usage[len('usage: '):].partition(' ')
+    sections = {'Keys:': None, 'Options:': None}
+    prose = []
+    for paragraph in paragraphs[1:]:
+        if paragraph[0] in sections:
+            sections[paragraph[0]] = paragraph[1:]
+        else:
+            prose.append(' '.join(line.strip() for line in paragraph))
+    if sections['Keys:'] is None or sections['Options:'] is None or len(prose) < 2:
+        sys.exit(f'{help_file}: the help lacks its keys, its options or its description')
+    page = [
+        f'.TH {name.upper()} 6 "{date}" "{name} {version}" "Games Manual"',
+        '.SH NAME',
+        f'{name} \\- a picture lit by two soft point lights that the keys move',
+        '.SH SYNOPSIS',
+        f'.B {name}',
+        roff(synopsis),
+        '.SH DESCRIPTION',
+        roff(prose[0]),
+        '.SH KEYS',
+        *table(sections['Keys:']),
+        '.SH OPTIONS',
+        *table(sections['Options:']),
+        '.SH FILES',
+        roff(prose[1]),
+        'The installed program starts from its menu entry in the folder that holds its own picture.',
+        '.SH EXIT STATUS',
+        '0 when Escape ends it, 1 when no window can be opened, 2 for an argument it does not know.',
+    ]
+    with open(output, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(page) + '\n')
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 5:
+        sys.exit('usage: tools/make_man_page.py HELP_FILE VERSION DATE OUTPUT')
+    main(*sys.argv[1:])
