@@ -241,6 +241,34 @@ bool X11Session::focus(unsigned long window) {
     return false;
 }
 
+std::string X11Session::window_class(unsigned long window) {
+    XClassHint hint{};
+    if (x_ == nullptr || XGetClassHint(x_, window, &hint) == 0) return {};
+    std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+std::vector<std::uint32_t> X11Session::window_icon(unsigned long window) {
+    std::vector<std::uint32_t> icon;
+    if (x_ == nullptr) return icon;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x_, window, XInternAtom(x_, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                           &count, &left, &data) != Success || data == nullptr) {
+        return icon;
+    }
+    // Format 32 comes as longs, whatever their size.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) icon.push_back(static_cast<std::uint32_t>(longs[i]));
+    XFree(data);
+    return icon;
+}
+
 std::vector<std::uint32_t> X11Session::capture(unsigned long window, int& width, int& height) {
     std::vector<std::uint32_t> pixels;
     width = 0;

@@ -65,6 +65,11 @@ public:
     // when the key could not be pressed.
     int hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit);
 
+    // The window's class (WM_CLASS's class part); empty when it has none.
+    std::string window_class(unsigned long window);
+    // The window's icon as _NET_WM_ICON holds it: width, height, then its pixels 0xAARRGGBB;
+    // empty when it has none.
+    std::vector<std::uint32_t> window_icon(unsigned long window);
     // The window's pixels as 0x00RRGGBB, row after row; empty when it cannot be captured.
     std::vector<std::uint32_t> capture(unsigned long window, int& width, int& height);
     // Waits until the window shows exactly `expected` (0x00RRGGBB, its whole area), comparing

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -171,38 +170,13 @@ TEST_F(WindowInX11, RepaintsTheLastWholeFrameWhileTheProgramHoldsTheScreen) {
 TEST_F(WindowInX11, CarriesTheEntrysClassAndTheProgramsIcon) {
     open_with_stripes();
     ASSERT_NE(window_, 0u);
-    Display* x = XOpenDisplay(x_.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XClassHint hint{};
-    ASSERT_NE(XGetClassHint(x, window_, &hint), 0);
-    EXPECT_STREQ(hint.res_class, LIGHTDEMO_APP_ID);
-    EXPECT_STREQ(hint.res_name, LIGHTDEMO_APP_ID);
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-
-    // _NET_WM_ICON: width, height, then the pixels 0xAARRGGBB, each in a long.
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(x, window_, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type, &format,
-                                 &count, &left, &data),
-              Success);
-    std::vector<unsigned long> icon;
-    if (data != nullptr) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        icon.assign(longs, longs + count);
-        XFree(data);
-    }
-    XCloseDisplay(x);
-    const auto side = static_cast<unsigned long>(WINDOW_ICON_SIZE);
-    ASSERT_EQ(icon.size(), 2 + side * side) << "no icon of the program's size";
+    EXPECT_EQ(x_.window_class(window_), LIGHTDEMO_APP_ID);
+    const std::vector<std::uint32_t> icon = x_.window_icon(window_);
+    const auto side = static_cast<std::uint32_t>(WINDOW_ICON_SIZE);
+    ASSERT_EQ(icon.size(), 2 + std::size_t{side} * side) << "no icon of the program's size";
     EXPECT_EQ(icon[0], side);
     EXPECT_EQ(icon[1], side);
-    int differing = 0;
-    for (unsigned long i = 0; i < side * side; ++i) differing += (icon[2 + i] & 0xFFFFFFFF) != WINDOW_ICON_PIXELS[i];
-    EXPECT_EQ(differing, 0) << "icon pixels unlike the program's";
+    EXPECT_TRUE(std::equal(icon.begin() + 2, icon.end(), WINDOW_ICON_PIXELS)) << "icon pixels unlike the program's";
 }
 
 // A key that X presses and releases back to back, both in one window cycle, while the program
