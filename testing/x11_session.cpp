@@ -96,7 +96,7 @@ bool is_uniform(const std::vector<std::uint32_t>& pixels) {
 
 }  // namespace
 
-X11Session::X11Session(int depth) {
+X11Session::X11Session(int depth, const std::string& size) {
     XSetErrorHandler(ignore_x_error);
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
@@ -104,6 +104,7 @@ X11Session::X11Session(int depth) {
     // number to fd 3. Its chatter, and its hold on the test's output, stay out of the test run.
     ChildSetup server;
     server.argv = {"bash", LIGHTDEMO_SOURCE_DIR "/tools/xvfb.sh", "serve", std::to_string(depth)};
+    if (!size.empty()) server.argv.push_back(size);
     server.environment = environment_without({});
     server.out = ChildOutput::discard;
     server.err = ChildOutput::discard;
@@ -239,6 +240,14 @@ bool X11Session::focus(unsigned long window) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+bool X11Session::set_resources(const std::string& resources) {
+    if (x_ == nullptr) return false;
+    XChangeProperty(x_, DefaultRootWindow(x_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(x_, False);
+    return true;
 }
 
 std::string X11Session::window_class(unsigned long window) {

@@ -21,9 +21,9 @@ struct _XDisplay;
 
 class X11Session {
 public:
-    // Starts Xvfb on a display it picks itself, with a screen of `depth` bits per pixel;
-    // started() is false when that failed.
-    explicit X11Session(int depth = 24);
+    // Starts Xvfb on a display it picks itself, with a screen of `depth` bits per pixel (and of
+    // `size`, "WIDTHxHEIGHT", when given); started() is false when that failed.
+    explicit X11Session(int depth = 24, const std::string& size = "");
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -65,6 +65,9 @@ public:
     // when the key could not be pressed.
     int hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit);
 
+    // Sets the X server's resources (the root window's RESOURCE_MANAGER, as xrdb does), which
+    // programs read as they connect: "Xft.dpi:\t192\n", say. True once the server has them.
+    bool set_resources(const std::string& resources);
     // The window's class (WM_CLASS's class part); empty when it has none.
     std::string window_class(unsigned long window);
     // The window's icon as _NET_WM_ICON holds it: width, height, then its pixels 0xAARRGGBB;

@@ -199,6 +199,72 @@ TEST_F(WindowInX11, ATapWithinOneCycleIsHeldUntilTheProgramLooks) {
     EXPECT_EQ(key_down(28), 0) << "released once the program has looked";
 }
 
+// A desktop of 2048 x 1600 whose scale a test sets, as GNOME and KDE do: Xft.dpi in the X
+// server's resources, or GDK_SCALE in the environment.
+class WindowOnAScaledDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.started()) << "Xvfb did not start";
+        x_.use_in_this_process();
+        unsetenv("GDK_SCALE");
+    }
+    void TearDown() override {
+        close_screen();
+        unsetenv("GDK_SCALE");
+    }
+
+    X11Session x_{24, "2048x1600"};
+};
+
+// Every screen pixel a colour of its own.
+std::uint32_t pixel_at(int x, int y) { return static_cast<std::uint32_t>(x * 0x010307 + y * 0x050103) & 0xFFFFFF; }
+
+// The window is the 800 x 600 screen at the largest whole scale the desktop asks for (1.5 shows
+// at 1), every screen pixel a square of that many window pixels across and down, as the X
+// server shows the window.
+TEST_F(WindowOnAScaledDesktop, ShowsEveryScreenPixelAsASquareOfTheWholeScale) {
+    constexpr int SCREEN_WIDTH = 800;
+    constexpr int SCREEN_HEIGHT = 600;
+    const struct {
+        const char* resources;
+        const char* gdk_scale;  // null: not set
+        int scale;
+    } cases[] = {
+        {"Xft.dpi:\t96\n", nullptr, 1},
+        {"Xft.dpi:\t144\n", nullptr, 1},
+        {"Xft.antialias:\t1\nXft.dpi:\t192\n", nullptr, 2},
+        {"", "2", 2},
+        {"Xft.dpi:\t192\n", "1", 1},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << "resources \"" << each.resources << "\", GDK_SCALE " << (each.gdk_scale ? each.gdk_scale : "unset"));
+        ASSERT_TRUE(x_.set_resources(each.resources));
+        if (each.gdk_scale != nullptr) setenv("GDK_SCALE", each.gdk_scale, 1);
+        ASSERT_TRUE(open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) << screen_failure_reason();
+        lock_screen();
+        {
+            ScreenLockScope locked;
+            for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+                std::uint32_t* row = image_row(locked_screen_image(), y);
+                for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = 0xFF000000 | pixel_at(x, y);
+            }
+        }
+        unlock_screen(-1, -1);
+        const unsigned long window = x_.wait_for_program_window(getpid(), std::chrono::seconds(60));
+        ASSERT_NE(window, 0u) << x_.report(getpid());
+        const int width = SCREEN_WIDTH * each.scale;
+        const int height = SCREEN_HEIGHT * each.scale;
+        std::vector<std::uint32_t> expected(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) expected[static_cast<std::size_t>(y) * width + x] = pixel_at(x / each.scale, y / each.scale);
+        }
+        EXPECT_EQ(x_.wait_until_shown(window, expected, width, height, std::chrono::seconds(30)), 0)
+            << "window pixels unlike their screen pixel's square, or a window not of " << width << " x " << height;
+        close_screen();
+        unsetenv("GDK_SCALE");
+    }
+}
+
 // On a 16-bit X screen the window surface is RGB565, so the lines go through the 32-bit staging
 // surface. Screen pixels of alpha 0x00 and 0x80 must reach the window as their colour, not
 // blended with what the window showed before (black).

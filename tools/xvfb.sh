@@ -2,8 +2,9 @@
 # The one way this project starts an X server of its own: Xvfb on a free display that it picks
 # itself, a screen of 1024 × 768, no TCP listener, kept until its last client leaves.
 #
-#   tools/xvfb.sh serve DEPTH       becomes that Xvfb, DEPTH bits per pixel, and writes the display
-#                                   number to descriptor 3 (testing/x11_session.cpp)
+#   tools/xvfb.sh serve DEPTH [WxH] becomes that Xvfb, DEPTH bits per pixel (and a screen of WxH),
+#                                   and writes the display number to descriptor 3
+#                                   (testing/x11_session.cpp)
 #   tools/xvfb.sh run [--size WxH] COMMAND...
 #                                   runs COMMAND with DISPLAY on such an Xvfb of 24 bits (WxH for
 #                                   a larger screen), which ends with it (the Windows build's
@@ -17,6 +18,10 @@ xvfb_arguments() { echo -displayfd "$1" -screen 0 "${size}x$2" -nolisten tcp -no
 
 case "$mode" in
 serve)
+    if [[ $# -ge 2 ]]; then
+        [[ "$2" =~ ^[0-9]+x[0-9]+$ ]] || { echo "usage: $0 serve DEPTH [WxH]" >&2; exit 2; }
+        size=$2
+    fi
     # shellcheck disable=SC2046
     exec Xvfb $(xvfb_arguments 3 "$1")
     ;;

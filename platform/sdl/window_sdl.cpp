@@ -14,8 +14,10 @@
 #include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/key_table_sdl.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/x_resources.h"
 #include "platform/window.h"
 
 namespace {
@@ -151,10 +153,12 @@ bool is_screen_format(Uint32 format) {
 // The open window and what each cycle does with it.
 class ServedWindow {
 public:
-    ServedWindow(Screen& screen, OwnedWindow window, SDL_Surface* surface)
+    // `scale` window pixels across and down show each screen pixel.
+    ServedWindow(Screen& screen, OwnedWindow window, SDL_Surface* surface, int scale)
         : screen_(screen),
           window_(std::move(window)),
           surface_(surface),
+          scale_(scale),
           cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
@@ -167,8 +171,8 @@ public:
             // 32-bit ow.bmp keeps its own), and the window shows their colour, never their alpha.
             if (staging_ != nullptr) SDL_SetSurfaceBlendMode(staging_.get(), SDL_BLENDMODE_NONE);
         }
-        copy_width_ = std::min<int>(surface_->w, static_cast<int>(screen_.image->width));
-        copy_height_ = std::min<int>(surface_->h, static_cast<int>(screen_.image->height));
+        copy_width_ = std::min<int>(surface_->w / scale_, static_cast<int>(screen_.image->width));
+        copy_height_ = std::min<int>(surface_->h / scale_, static_cast<int>(screen_.image->height));
     }
     ServedWindow(const ServedWindow&) = delete;
     ServedWindow& operator=(const ServedWindow&) = delete;
@@ -193,16 +197,25 @@ private:
         inputs_.clear();
     }
 
+    // Each screen line becomes scale_ window rows, each pixel repeated scale_ times across.
     void copy_lines(int first, int end) {
         if (first >= copy_height_) return;
         end = std::min(end, copy_height_);
         SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
-        const std::size_t row_bytes = static_cast<std::size_t>(copy_width_) * 4;
+        const auto pitch = static_cast<std::size_t>(into->pitch);
+        const std::size_t row_bytes = static_cast<std::size_t>(copy_width_) * static_cast<std::size_t>(scale_) * 4;
         for (int line = first; line < end; ++line) {
-            std::memcpy(static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(into->pitch),
-                        image_row(screen_.image.get(), line), row_bytes);
+            auto* row = static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale_) * pitch;
+            const std::uint32_t* from = image_row(screen_.image.get(), line);
+            if (scale_ == 1) {
+                std::memcpy(row, from, row_bytes);
+                continue;
+            }
+            auto* to = reinterpret_cast<std::uint32_t*>(row);
+            for (int x = 0; x < copy_width_; ++x) std::fill_n(to + static_cast<std::ptrdiff_t>(x) * scale_, scale_, from[x]);
+            for (int again = 1; again < scale_; ++again) std::memcpy(row + static_cast<std::size_t>(again) * pitch, row, row_bytes);
         }
-        rects_.push_back(SDL_Rect{0, first, copy_width_, end - first});
+        rects_.push_back(SDL_Rect{0, first * scale_, copy_width_ * scale_, (end - first) * scale_});
     }
 
     // Shows the lines copied in this cycle.
@@ -233,6 +246,7 @@ private:
     Screen& screen_;
     OwnedWindow window_;
     SDL_Surface* surface_;  // the window's own, released with it
+    int scale_ = 1;
     OwnedSurface staging_;
     int copy_width_ = 0;
     int copy_height_ = 0;
@@ -250,6 +264,15 @@ void set_window_icon(SDL_Window* window) {
     if (icon != nullptr) SDL_SetWindowIcon(window, icon.get());
 }
 
+// Window pixels across and down for each of a width × height screen's: what the desktop's scale
+// asks for (GDK_SCALE, or Xft.dpi on X) and the display's work area holds.
+int scale_for(SDL_Window* window, int width, int height) {
+    const int asked = desktop_scale_asked(std::getenv("GDK_SCALE"), x_resources_of(window));
+    SDL_Rect area;
+    if (asked == 1 || SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &area) != 0) return 1;
+    return window_scale(asked, width, height, area.w, area.h);
+}
+
 // Opens the window on SDL's started video; `served` holds it when the answer says opened.
 WindowStart open_window(Screen& screen, const std::string& title, std::optional<ServedWindow>& served) {
     WindowStart start;
@@ -259,19 +282,27 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
         start.failure = std::string("no display to open a window on (SDL found only its invisible \"") + driver + "\" driver)";
         return start;
     }
-    OwnedWindow window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(screen.image->width), static_cast<int>(screen.image->height), SDL_WINDOW_SHOWN));
+    const int width = static_cast<int>(screen.image->width);
+    const int height = static_cast<int>(screen.image->height);
+    // Hidden until it has its size, so that it is mapped once, at the desktop's scale.
+    OwnedWindow window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN));
     if (window == nullptr) {
         start.failure = sdl_failure("no window");
         return start;
     }
+    const int scale = scale_for(window.get(), width, height);
+    if (scale > 1) {
+        SDL_SetWindowSize(window.get(), width * scale, height * scale);
+        SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     set_window_icon(window.get());
+    SDL_ShowWindow(window.get());
     SDL_Surface* surface = SDL_GetWindowSurface(window.get());
     if (surface == nullptr) {
         start.failure = sdl_failure("no window surface");
         return start;
     }
-    served.emplace(screen, std::move(window), surface);
+    served.emplace(screen, std::move(window), surface, scale);
     if (!served->usable()) {
         start.failure = sdl_failure("no staging surface");
         served.reset();

@@ -1,0 +1,15 @@
+#pragma once
+// How many window pixels a screen pixel takes on a scaled Linux desktop: the largest whole number
+// that the desktop's scale asks for and the work area holds, so that every pixel stays a sharp
+// square (1.5 would blur). Internal to the SDL side; no SDL or X in it, so tests read it as a
+// table.
+
+// The whole scale the desktop asks for: GDK_SCALE where it is set to a whole number of 1 or more
+// (`gdk_scale`, the variable's value or null), else the X resource Xft.dpi over 96, rounded down
+// (`resources`, the X server's resource string or null), which GNOME and KDE set at 200 % to 192.
+// 1 when neither says more.
+int desktop_scale_asked(const char* gdk_scale, const char* resources);
+
+// The largest scale up to `asked` at which a window of width × height screen pixels fits a work
+// area of area_width × area_height; at least 1.
+int window_scale(int asked, int width, int height, int area_width, int area_height);
