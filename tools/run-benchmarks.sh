@@ -42,3 +42,20 @@ echo "== pass_rate_bench =="
 echo
 echo "== pass_rate_bench, x11 on a private Xvfb =="
 SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run ./bench/pass_rate_bench
+
+# The window's scaled copy on a desktop at 200 %: the idle pass rate with each screen pixel shown
+# as 2 x 2 window pixels against 1 x 1, the two runs taking turns five times in one X server.
+echo
+echo "== presenting at 2x / at 1x (GDK_SCALE), x11 on a private Xvfb of 2048 x 1600 =="
+SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run --size 2048x1600 bash -c '
+    idle_rate() { ./bench/pass_rate_bench --rounds 1 --seconds 1 | sed -n "s/^idle  *\([0-9.]*\) .*/\1/p" | head -n 1; }
+    ratios=()
+    for round in 1 2 3 4 5; do
+        at1=$(GDK_SCALE=1 idle_rate)
+        at2=$(GDK_SCALE=2 idle_rate)
+        ratio=$(python3 -c "print(f\"{$at2 / $at1:.3f}\")")
+        echo "round $round: idle passes/s at 1x $at1, at 2x $at2, 2x / 1x $ratio"
+        ratios+=("$ratio")
+    done
+    python3 -c "import statistics, sys; print(\"presenting at 2x / at 1x, in turn (median of 5):\", f\"{statistics.median(map(float, sys.argv[1:])):.3f}\")" "${ratios[@]}"
+'
