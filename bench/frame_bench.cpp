@@ -78,13 +78,13 @@ public:
 // recorded they would only be recorded.
 class DrawingAtOnce {
 public:
-    DrawingAtOnce() : was_deferred_(screen_drawing_recorded()) { set_screen_drawing_recorded(false); }
-    ~DrawingAtOnce() { set_screen_drawing_recorded(was_deferred_); }
+    DrawingAtOnce() : was_recorded_(screen_drawing_recorded()) { set_screen_drawing_recorded(false); }
+    ~DrawingAtOnce() { set_screen_drawing_recorded(was_recorded_); }
     DrawingAtOnce(const DrawingAtOnce&) = delete;
     DrawingAtOnce& operator=(const DrawingAtOnce&) = delete;
 
 private:
-    bool was_deferred_;
+    bool was_recorded_;
 };
 
 void set_frame_bytes(benchmark::State& state, std::size_t frames) {
@@ -208,8 +208,8 @@ void draw_one_frame() {
 
 // One pass's drawing as the frame loop does it, lock and unlock included, while the window
 // thread keeps copying the marked lines about every 10 ms: recorded and run in bands, or at once.
-void whole_frame(benchmark::State& state, bool deferred) {
-    set_screen_drawing_recorded(deferred);
+void whole_frame(benchmark::State& state, bool recorded) {
+    set_screen_drawing_recorded(recorded);
     for (auto _ : state) draw_one_frame();
     set_screen_drawing_recorded(true);
 }
@@ -224,8 +224,8 @@ std::map<std::string, std::vector<double>> times_in_turn;
 void frames_in_turn(benchmark::State& state) {
     std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0);
-    const auto timed_frame = [](bool deferred) {
-        set_screen_drawing_recorded(deferred);
+    const auto timed_frame = [](bool recorded) {
+        set_screen_drawing_recorded(recorded);
         const auto start = Clock::now();
         draw_one_frame();
         return nanoseconds(Clock::now() - start);

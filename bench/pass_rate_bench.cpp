@@ -103,7 +103,7 @@ struct Mode {
     const char* name;
     Keys keys = Keys::none;
     bool presenting = true;
-    bool deferred = true;  // drawing on the locked screen recorded and run in bands
+    bool recorded = true;  // drawing on the locked screen recorded and run in bands
 };
 constexpr Mode IDLE{"idle"};
 // Every pass changes the falloff once (A held on one pass, Z on the next): one rebuild a pass.
@@ -157,7 +157,7 @@ struct Outcome {
 // the key table there.
 void apply(const Mode& mode) {
     set_presenting(mode.presenting);
-    set_screen_drawing_recorded(mode.deferred);
+    set_screen_drawing_recorded(mode.recorded);
     ScreenLockScope locked;
     if (mode.keys == Keys::hold_a_and_z) {
         press(KEY_A);

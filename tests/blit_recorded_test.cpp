@@ -62,7 +62,7 @@ std::vector<std::uint32_t> pixel_block(const Image* image) {
     return {first, first + image->pitch / 4 * image->height};
 }
 
-class DeferredDrawingTest : public ::testing::Test {
+class RecordedDrawingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) << screen_failure_reason();
@@ -74,8 +74,8 @@ protected:
     }
 
     // Runs `script` on the locked screen from the same start, recorded or at once.
-    Outcome draw(const Script& script, bool deferred) {
-        set_screen_drawing_recorded(deferred);
+    Outcome draw(const Script& script, bool recorded) {
+        set_screen_drawing_recorded(recorded);
         Resources resources = make_resources();
         EXPECT_TRUE(put_image(nullptr, 0, 0, base_.get(), BlitMode::copy));  // not locked: at once
         lock_screen();
@@ -97,14 +97,14 @@ protected:
     // Both ways must agree; the first differing pixel is named.
     void expect_same_both_ways(const Script& script, const std::string& what) {
         const Outcome immediate = draw(script, false);
-        const Outcome deferred = draw(script, true);
-        EXPECT_EQ(deferred.results, immediate.results) << what;
-        EXPECT_EQ(deferred.marks, immediate.marks) << what;
-        EXPECT_EQ(deferred.spare, immediate.spare) << what;
-        ASSERT_EQ(deferred.screen.size(), immediate.screen.size());
-        const auto differ = std::mismatch(deferred.screen.begin(), deferred.screen.end(), immediate.screen.begin());
-        if (differ.first != deferred.screen.end()) {
-            const auto at = differ.first - deferred.screen.begin();
+        const Outcome recorded = draw(script, true);
+        EXPECT_EQ(recorded.results, immediate.results) << what;
+        EXPECT_EQ(recorded.marks, immediate.marks) << what;
+        EXPECT_EQ(recorded.spare, immediate.spare) << what;
+        ASSERT_EQ(recorded.screen.size(), immediate.screen.size());
+        const auto differ = std::mismatch(recorded.screen.begin(), recorded.screen.end(), immediate.screen.begin());
+        if (differ.first != recorded.screen.end()) {
+            const auto at = differ.first - recorded.screen.begin();
             ADD_FAILURE() << what << ": pixel (" << at % SCREEN_WIDTH << ", " << at / SCREEN_WIDTH << ") is "
                           << std::hex << *differ.first << " recorded, " << *differ.second << " at once";
         }
@@ -160,7 +160,7 @@ Script random_scene(std::uint32_t seed) {
     };
 }
 
-TEST_F(DeferredDrawingTest, RandomScenesEqualDrawingAtOnce) {
+TEST_F(RecordedDrawingTest, RandomScenesEqualDrawingAtOnce) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         expect_same_both_ways(random_scene(seed), "random scene " + std::to_string(seed));
@@ -168,7 +168,7 @@ TEST_F(DeferredDrawingTest, RandomScenesEqualDrawingAtOnce) {
 }
 
 // The demo's own frame: background, two lights, the overlay's lines.
-TEST_F(DeferredDrawingTest, AFrameLikeTheDemosEqualsDrawingAtOnce) {
+TEST_F(RecordedDrawingTest, AFrameLikeTheDemosEqualsDrawingAtOnce) {
     expect_same_both_ways(
         [](Resources& resources) {
             resources.results.push_back(put_image(nullptr, 0, 0, resources.sources[0].get(), BlitMode::copy));
@@ -183,7 +183,7 @@ TEST_F(DeferredDrawingTest, AFrameLikeTheDemosEqualsDrawingAtOnce) {
 
 // What the program may do between a recorded put and the unlock: every one of these touches
 // pixels that a recorded operation reads or writes, so the recording must run before it.
-TEST_F(DeferredDrawingTest, TouchingPixelsBeforeTheUnlockSeesTheProgramsOrder) {
+TEST_F(RecordedDrawingTest, TouchingPixelsBeforeTheUnlockSeesTheProgramsOrder) {
     const auto put_source = [](Resources& resources, std::size_t index, double x, double y) {
         resources.results.push_back(put_image(nullptr, x, y, resources.sources[index].get(), BlitMode::alpha));
     };
@@ -254,7 +254,7 @@ TEST_F(DeferredDrawingTest, TouchingPixelsBeforeTheUnlockSeesTheProgramsOrder) {
     for (const auto& each : cases) expect_same_both_ways(each.script, each.what);
 }
 
-TEST_F(DeferredDrawingTest, RecordedDrawingReachesTheWindowAtTheUnlockAndAtClose) {
+TEST_F(RecordedDrawingTest, RecordedDrawingReachesTheWindowAtTheUnlockAndAtClose) {
     keep_window_contents(true);
     ASSERT_TRUE(wait_for_window_cycles(2));
     OwnedImage white = patterned_image(SCREEN_WIDTH, SCREEN_HEIGHT, 5);
@@ -285,7 +285,7 @@ TEST_F(DeferredDrawingTest, RecordedDrawingReachesTheWindowAtTheUnlockAndAtClose
 // The helpers reach pixels without running the drawing recorded on the caller's thread, so the
 // work must find it run already. The rows are read through a pointer taken before the put, which
 // runs nothing itself.
-TEST_F(DeferredDrawingTest, RowBandsSeeTheDrawingRecordedBeforeThem) {
+TEST_F(RecordedDrawingTest, RowBandsSeeTheDrawingRecordedBeforeThem) {
     OwnedImage blue(allocate_image(SCREEN_WIDTH, SCREEN_HEIGHT));
     for (int row = 0; row < SCREEN_HEIGHT; ++row) std::fill_n(image_row(blue.get(), row), SCREEN_WIDTH, 0xFF0000FFu);
     lock_screen();
@@ -312,7 +312,7 @@ TEST_F(DeferredDrawingTest, RowBandsSeeTheDrawingRecordedBeforeThem) {
 
 // A put onto the locked screen reads its source at the unlock, so writing the source before
 // then through a row pointer taken before the put breaks the rule that image.h states.
-TEST_F(DeferredDrawingTest, ASourceWrittenBeforeTheUnlockStopsADebugBuild) {
+TEST_F(RecordedDrawingTest, ASourceWrittenBeforeTheUnlockStopsADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "debug builds check the rule";
 #else
@@ -331,7 +331,7 @@ TEST_F(DeferredDrawingTest, ASourceWrittenBeforeTheUnlockStopsADebugBuild) {
 }
 
 // Writing a source after the unlock, or before the put, is as the rule allows.
-TEST_F(DeferredDrawingTest, ASourceWrittenOutsideTheRecordingIsFine) {
+TEST_F(RecordedDrawingTest, ASourceWrittenOutsideTheRecordingIsFine) {
     OwnedImage source(allocate_image(8, 8));
     std::uint32_t* first_row = image_row(source.get(), 0);
     first_row[3] = 0xFF123456;

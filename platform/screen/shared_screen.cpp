@@ -8,7 +8,7 @@ namespace {
 
 // The lock, the marks and the keys read the open screen on every call, so the plain pointer is
 // kept beside the owner for them; only those who must keep the record alive take the mutex.
-std::atomic<Screen*> open_screen_record{nullptr};
+std::atomic<Screen*> open_screen_pointer{nullptr};
 std::mutex owner_mutex;
 std::shared_ptr<Screen> open_screen_owner;
 
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> Screen::take_line_marks() {
     return marks;
 }
 
-Screen* current_screen() { return open_screen_record.load(); }
+Screen* current_screen() { return open_screen_pointer.load(); }
 
 std::shared_ptr<Screen> share_current_screen() {
     std::lock_guard guard(owner_mutex);
@@ -59,6 +59,6 @@ std::shared_ptr<Screen> share_current_screen() {
 
 void set_current_screen(std::shared_ptr<Screen> screen) {
     std::lock_guard guard(owner_mutex);
-    open_screen_record.store(screen.get());
+    open_screen_pointer.store(screen.get());
     open_screen_owner = std::move(screen);
 }
