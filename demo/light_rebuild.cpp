@@ -73,13 +73,28 @@ struct Expansion {
     std::int32_t centre_x;
     std::int32_t centre_y;
     std::uint32_t colour;
+    // The columns of each row to write, or null for every column.
+    const RowSpan* written;
 };
+
+// Stores of whole 64-byte lines: a written span is widened to them.
+constexpr std::int32_t LINE_PIXELS = 16;
 
 constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
 static_assert(ROW_PITCH % 64 == 0);
 // A band of 16 picture rows is 64 KiB of stores: enough to keep the helpers' claims few, small
 // enough that the last band does not keep the caller waiting.
 constexpr int EXPANSION_BAND_ROWS = 16;
+
+// Whether the picture's pixels outside `spans` are alpha 0 of `colour`: read where a row's span
+// leaves its first column out, which every pixel outside the spans shares when the rebuild wrote
+// them. False when no row leaves it out.
+bool same_colour_outside(const Image& image, const RowSpan* spans, std::uint32_t colour) {
+    for (std::uint32_t row = 0; row < image.height; ++row) {
+        if (spans[row].first > 0 || spans[row].first >= spans[row].end) return image_row(&image, static_cast<int>(row))[0] == colour;
+    }
+    return false;
+}
 
 void expand_rows(void* context, int first, int end) {
     const auto& job = *static_cast<const Expansion*>(context);
@@ -93,8 +108,17 @@ void expand_rows(void* context, int first, int end) {
             const std::uint8_t* const ahead = job.quadrant_rows + static_cast<std::size_t>(dy_of(row + PREFETCH_ROWS)) * ROW_PITCH;
             for (std::int32_t offset = 0; offset < ROW_PITCH; offset += 64) __builtin_prefetch(ahead + offset);
         }
-        job.kernel->expand_row(image_row(job.image, row), job.quadrant_rows + static_cast<std::size_t>(dy) * ROW_PITCH,
-                               job.width, job.centre_x, job.colour);
+        const std::uint8_t* const alphas = job.quadrant_rows + static_cast<std::size_t>(dy) * ROW_PITCH;
+        if (job.written == nullptr) {
+            job.kernel->expand_row(image_row(job.image, row), alphas, job.width, job.centre_x, job.colour);
+            continue;
+        }
+        const RowSpan span = job.written[row];
+        if (span.first >= span.end) continue;
+        // A span always holds the centre's column, so the row's mirror stays within it.
+        const std::int32_t first = span.first / LINE_PIXELS * LINE_PIXELS;
+        const std::int32_t end = std::min(job.width, (span.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS);
+        job.kernel->expand_row(image_row(job.image, row) + first, alphas, end - first, job.centre_x - first, job.colour);
     }
 }
 
@@ -310,6 +334,34 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         // Each row is mended from any row above: one block after another.
         compute_blocks(&quadrant, 0, blocks);
     }
-    Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour};
+    // Each row's alpha is 0 from its ring's end on: its span is the columns nearer the centre.
+    static thread_local std::vector<RowSpan> spans;
+    spans.resize(static_cast<std::size_t>(height));
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::int32_t reach = quadrant.ring_ends[row < centre_y ? centre_y - row : row - centre_y];
+        spans[static_cast<std::size_t>(row)] =
+            reach == 0 ? RowSpan{0, 0}
+                       : RowSpan{static_cast<std::uint16_t>(std::max(0, centre_x - reach + 1)),
+                                 static_cast<std::uint16_t>(std::min(width, centre_x + reach))};
+    }
+    // Where the picture already holds this colour at alpha 0 outside the spans it was last built
+    // with, only the union of those and the new ones is written: outside both, every pixel stays.
+    static thread_local std::vector<RowSpan> written;
+    const RowSpan* const last = transparent_outside(image);
+    const bool incremental = last != nullptr && same_colour_outside(*image, last, light.colour);
+    if (incremental) {
+        written.resize(static_cast<std::size_t>(height));
+        for (std::int32_t row = 0; row < height; ++row) {
+            const RowSpan old = last[row];
+            const RowSpan now = spans[static_cast<std::size_t>(row)];
+            written[static_cast<std::size_t>(row)] = old.first >= old.end   ? now
+                                                     : now.first >= now.end ? old
+                                                                            : RowSpan{std::min(old.first, now.first), std::max(old.end, now.end)};
+        }
+    }
+    // Forgotten here, on one thread, before the bands write the rows.
+    note_transparent_outside(image, nullptr);
+    Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour, incremental ? written.data() : nullptr};
     run_in_row_bands(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
+    note_transparent_outside(image, spans.data());
 }

@@ -13,7 +13,7 @@ struct Image {
     std::uint32_t width;
     std::uint32_t height;
     std::uint32_t pitch;  // bytes from one row to the next: width × 4 rounded up to 16
-    std::uint32_t reserved[3];
+    std::uint32_t reserved[3];  // the image module's own (its transparent spans' bookkeeping)
 };
 static_assert(sizeof(Image) == 32);
 
@@ -51,6 +51,21 @@ bool is_valid_image(const Image* image);
 // Row `row` of a valid image (0 ≤ row < height); checked in debug builds.
 std::uint32_t* image_row(Image* image, int row);
 const std::uint32_t* image_row(const Image* image, int row);
+
+// The columns first..end − 1 of one image row; first == end for none.
+struct RowSpan {
+    std::uint16_t first;
+    std::uint16_t end;
+};
+
+// Notes that in each row r of `image`, every pixel outside columns spans[r].first..end − 1 has
+// alpha 0 (`spans` holds one entry a row, each within the width): an alpha put of the image then
+// reads and blends only those columns, which leaves the same pixels as a put of every column.
+// Whoever wrote the pixels notes it; any write through image_row forgets it, and so does a note
+// of null spans. False, with nothing noted, for an invalid image or span or when memory runs out.
+bool note_transparent_outside(Image* image, const RowSpan* spans);
+// The spans noted for `image`, one a row; null while none are.
+const RowSpan* transparent_outside(const Image* image);
 
 // Puts the whole `source` with its top-left at (x, y) on `target` (null: the screen), clipped
 // to the target. x and y round to the nearest integer, halves away from zero; a position that is

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/drawing/draw_target.h"
@@ -275,6 +276,51 @@ TEST(PutImage, LargePutsSharedAcrossThreadsEqualThePlainResult) {
             EXPECT_EQ(pixel_block(target.get()), expected) << position.x << ", " << position.y;
         }
     }
+}
+
+// A source noted transparent outside a span of each row is put by reading those spans alone:
+// the same pixels as the reference, at places that clip the spans on every side, in both modes.
+// A pixel written through image_row afterwards, outside its row's span, is put too: the write
+// forgot the note. Spans that do not fit the image are refused.
+TEST(PutImage, SourcesNotedTransparentOutsideSpansPutTheSamePixels) {
+    constexpr int SIDE = 64;
+    const ImagePtr source = patterned_image(SIDE, SIDE, 21);
+    std::vector<RowSpan> spans(SIDE);
+    for (int row = 0; row < SIDE; ++row) {
+        // Rows of every shape: empty, one pixel, the whole row, spans near either edge.
+        const int first = row % 4 == 0 ? row / 2 : row % 7;
+        const int end = row % 9 == 0 ? first : std::min(SIDE, first + 1 + (row * 13) % SIDE);
+        spans[static_cast<std::size_t>(row)] = RowSpan{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end)};
+        std::uint32_t* pixels = image_row(source.get(), row);
+        for (int column = 0; column < SIDE; ++column) {
+            if (column < first || column >= end) pixels[column] &= 0x00FFFFFF;
+        }
+    }
+    ASSERT_TRUE(note_transparent_outside(source.get(), spans.data()));
+    ASSERT_NE(transparent_outside(source.get()), nullptr);
+    for (BlitMode mode : {BlitMode::alpha, BlitMode::copy}) {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-17, 5}, std::pair{30, -9}, std::pair{45, 40}, std::pair{-3, -60}}) {
+            const ImagePtr target = patterned_image(80, 70, 3);
+            const std::vector<std::uint32_t> expected = reference_put(target.get(), source.get(), x, y, mode);
+            ASSERT_TRUE(put_image(target.get(), x, y, source.get(), mode));
+            EXPECT_EQ(pixel_block(target.get()), expected) << "at (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_NE(transparent_outside(source.get()), nullptr) << "a put reads its source and keeps the note";
+
+    image_row(source.get(), 0)[SIDE - 1] = 0xFF00FF00;  // outside row 0's span
+    EXPECT_EQ(transparent_outside(source.get()), nullptr) << "a write forgets the note";
+    const ImagePtr target = patterned_image(80, 70, 3);
+    const std::vector<std::uint32_t> expected = reference_put(target.get(), source.get(), 0, 0, BlitMode::alpha);
+    ASSERT_TRUE(put_image(target.get(), 0, 0, source.get(), BlitMode::alpha));
+    EXPECT_EQ(pixel_block(target.get()), expected);
+
+    spans[5] = RowSpan{10, SIDE + 1};
+    EXPECT_FALSE(note_transparent_outside(source.get(), spans.data()));
+    spans[5] = RowSpan{10, 9};
+    EXPECT_FALSE(note_transparent_outside(source.get(), spans.data()));
+    EXPECT_FALSE(note_transparent_outside(nullptr, spans.data()));
+    EXPECT_EQ(transparent_outside(source.get()), nullptr);
 }
 
 }  // namespace

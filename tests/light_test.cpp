@@ -24,10 +24,14 @@ protected:
     void TearDown() override { close_screen(); }
 };
 
+// Read through const images, as a put reads its source: a write access would forget the
+// picture's transparent spans.
 int rows_differing(const Light& a, const Light& b) {
+    const Image* first = a.image.get();
+    const Image* second = b.image.get();
     int differing = 0;
     for (int row = 0; row < LIGHT_SIDE; ++row) {
-        differing += !std::equal(image_row(a.image.get(), row), image_row(a.image.get(), row) + LIGHT_SIDE, image_row(b.image.get(), row));
+        differing += !std::equal(image_row(first, row), image_row(first, row) + LIGHT_SIDE, image_row(second, row));
     }
     return differing;
 }
@@ -271,6 +275,41 @@ TEST(LightWithoutScreen, IsNotReadyAndDoesNothing) {
 // Every rebuild kernel this processor runs must give the plain per-pixel picture bit for bit,
 // including settings where single or double arithmetic alone would round some distances
 // differently, and settings the setters never accept (built through light_alpha throughout).
+// A rebuild after a rebuild writes only where the light's old or new glow reaches, as the picture
+// holds its colour at alpha 0 everywhere else: after every step of a walk through the settings
+// (the glow growing, shrinking, moving in and out of the corners, a new colour, nothing at all)
+// the picture equals one built pixel by pixel, with every kernel. A pixel written through
+// image_row, outside any glow, is mended by the next rebuild.
+TEST_F(LightTest, RebuildsOneAfterAnotherEqualPlainComputation) {
+    const struct {
+        std::uint32_t intensity;
+        double falloff;
+        std::uint32_t colour;
+    } walk[] = {
+        {255, 1.0, 0xFF0000}, {255, 1.1, 0xFF0000}, {255, 0.9, 0xFF0000}, {255, 0.5, 0xFF0000}, {255, 2.0, 0xFF0000},
+        {255, 0.3, 0xFF0000}, {100, 0.3, 0xFF0000}, {0, 1.0, 0xFF0000},   {255, 1.0, 0xFF0000}, {255, 1.0, 0x00FF00},
+        {505, 1.0, 0x00FF00}, {255, 5.9, 0x00FF00}, {3000, 5.99, 0x00FF00}, {255, 1.0, 0x00FF00},
+    };
+    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+        Light plain;
+        Light fast;
+        int step = 0;
+        for (const auto& setting : walk) {
+            for (Light* light : {&fast, &plain}) {
+                light->intensity = setting.intensity;
+                light->falloff = setting.falloff;
+                light->colour = setting.colour;
+            }
+            rebuild_per_pixel(plain);
+            rebuild_with(fast, kernel);
+            EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << ", step " << step << ": intensity " << setting.intensity
+                                                      << ", falloff " << setting.falloff;
+            if (step == 3) image_row(fast.image.get(), 1023)[0] = 0xFF123456;
+            ++step;
+        }
+    }
+}
+
 TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
     const struct {
         std::uint32_t intensity;

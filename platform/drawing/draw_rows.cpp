@@ -10,13 +10,25 @@ void put_rows(const PutRows& put, std::int64_t first_row, std::int64_t end_row) 
     const DrawArea& area = put.area;
     const std::size_t count = area.columns();
     const auto source_column = static_cast<std::size_t>(area.first_column - area.left);
+    // Where the source is noted transparent outside a span of each row, an alpha put reads and
+    // blends that span alone: elsewhere it would leave every pixel as it is.
+    const RowSpan* spans = put.mode == BlitMode::alpha ? transparent_outside(put.source) : nullptr;
     for (std::int64_t row = std::max(first_row, area.first_row); row < std::min(end_row, area.end_row); ++row) {
-        std::uint32_t* dst = image_row(put.target, static_cast<int>(row)) + area.first_column;
-        const std::uint32_t* src = image_row(put.source, static_cast<int>(row - area.top)) + source_column;
+        const auto source_row = static_cast<int>(row - area.top);
+        std::size_t first = 0;
+        std::size_t end = count;
+        if (spans != nullptr) {
+            const RowSpan span = spans[source_row];
+            first = std::clamp<std::size_t>(span.first, source_column, source_column + count) - source_column;
+            end = std::clamp<std::size_t>(span.end, source_column, source_column + count) - source_column;
+            if (first >= end) continue;
+        }
+        std::uint32_t* dst = image_row(put.target, static_cast<int>(row)) + area.first_column + first;
+        const std::uint32_t* src = image_row(put.source, source_row) + source_column + first;
         if (put.mode == BlitMode::copy) {
             std::memcpy(dst, src, count * 4);
         } else {
-            put.blend(dst, src, count);
+            put.blend(dst, src, end - first);
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "platform/image.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/drawing/recorded_drawing.h"
@@ -16,6 +19,20 @@ constexpr std::size_t BLOCK_ALIGNMENT = 64;
 constexpr std::size_t LEAD_BYTES = BLOCK_ALIGNMENT - HEADER_BYTES;
 
 std::uint64_t pitch_for(std::uint64_t width) { return (width * 4 + 15) / 16 * 16; }
+
+// The header's reserved words: the first two hold where the image's transparent spans are kept
+// (allocated at the first note, released with the image), the third whether they are noted. The
+// flag is reached atomically, as the threads that share an image's rows all pass it.
+std::atomic_ref<std::uint32_t> spans_noted(const Image& image) { return std::atomic_ref<std::uint32_t>(const_cast<Image&>(image).reserved[2]); }
+
+RowSpan* span_store(const Image& image) {
+    RowSpan* store = nullptr;
+    static_assert(sizeof store <= 2 * sizeof image.reserved[0]);
+    std::memcpy(&store, image.reserved, sizeof store);
+    return store;
+}
+
+void set_span_store(Image& image, RowSpan* store) { std::memcpy(image.reserved, &store, sizeof store); }
 
 // Aligned new, which every system's C++ runtime has (Windows' C runtime has no aligned_alloc).
 void* allocate_aligned_block(std::size_t bytes) { return ::operator new(bytes, std::align_val_t{BLOCK_ALIGNMENT}, std::nothrow); }
@@ -55,6 +72,7 @@ void destroy_image(Image* image) {
     if (image == nullptr) return;
     // A put recorded on the locked screen may still read it.
     run_recorded_drawing();
+    delete[] span_store(*image);
     image->type_tag = 0;  // a stale pointer then fails is_valid_image instead of drawing garbage
     free_aligned_block(reinterpret_cast<unsigned char*>(image) - LEAD_BYTES);
 }
@@ -66,13 +84,40 @@ bool is_valid_image(const Image* image) {
 }
 
 std::uint32_t* image_row(Image* image, int row) {
-    // Pixels are reached through here, so drawing recorded on this thread runs before they are.
-    run_recorded_drawing();
-    assert(is_valid_image(image) && row >= 0 && static_cast<std::uint32_t>(row) < image->height);
-    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(image + 1) +
-                                            static_cast<std::size_t>(row) * image->pitch);
+    assert(is_valid_image(image));
+    // A row that may be written no longer keeps its spans' promise. Read first, so that the
+    // threads that share an image's rows only write the flag when it was set.
+    if (spans_noted(*image).load(std::memory_order_relaxed) != 0) spans_noted(*image).store(0, std::memory_order_relaxed);
+    return const_cast<std::uint32_t*>(image_row(static_cast<const Image*>(image), row));
 }
 
 const std::uint32_t* image_row(const Image* image, int row) {
-    return image_row(const_cast<Image*>(image), row);
+    // Pixels are reached through here, so drawing recorded on this thread runs before they are.
+    run_recorded_drawing();
+    assert(is_valid_image(image) && row >= 0 && static_cast<std::uint32_t>(row) < image->height);
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(image + 1) +
+                                                  static_cast<std::size_t>(row) * image->pitch);
+}
+
+bool note_transparent_outside(Image* image, const RowSpan* spans) {
+    if (!is_valid_image(image)) return false;
+    spans_noted(*image).store(0, std::memory_order_relaxed);
+    if (spans == nullptr) return true;
+    for (std::uint32_t row = 0; row < image->height; ++row) {
+        if (spans[row].first > spans[row].end || spans[row].end > image->width) return false;
+    }
+    RowSpan* kept = span_store(*image);
+    if (kept == nullptr) {
+        kept = new (std::nothrow) RowSpan[image->height];
+        if (kept == nullptr) return false;
+        set_span_store(*image, kept);
+    }
+    std::copy(spans, spans + image->height, kept);
+    spans_noted(*image).store(1, std::memory_order_relaxed);
+    return true;
+}
+
+const RowSpan* transparent_outside(const Image* image) {
+    if (!is_valid_image(image) || spans_noted(*image).load(std::memory_order_relaxed) == 0) return nullptr;
+    return span_store(*image);
 }
