@@ -1,7 +1,6 @@
 #include "platform/image.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +21,11 @@ std::uint64_t pitch_for(std::uint64_t width) { return (width * 4 + 15) / 16 * 16
 
 // The header's reserved words: the first two hold where the image's transparent spans are kept
 // (allocated at the first note, released with the image), the third whether they are noted. The
-// flag is reached atomically, as the threads that share an image's rows all pass it.
-std::atomic_ref<std::uint32_t> spans_noted(const Image& image) { return std::atomic_ref<std::uint32_t>(const_cast<Image&>(image).reserved[2]); }
+// flag is reached atomically, as the threads that share an image's rows all pass it (with the
+// compilers' own atomics: the web build's C++ library has no std::atomic_ref).
+bool spans_noted(const Image& image) { return __atomic_load_n(&image.reserved[2], __ATOMIC_RELAXED) != 0; }
+
+void set_spans_noted(Image& image, bool noted) { __atomic_store_n(&image.reserved[2], noted ? 1u : 0u, __ATOMIC_RELAXED); }
 
 RowSpan* span_store(const Image& image) {
     RowSpan* store = nullptr;
@@ -87,7 +89,7 @@ std::uint32_t* image_row(Image* image, int row) {
     assert(is_valid_image(image));
     // A row that may be written no longer keeps its spans' promise. Read first, so that the
     // threads that share an image's rows only write the flag when it was set.
-    if (spans_noted(*image).load(std::memory_order_relaxed) != 0) spans_noted(*image).store(0, std::memory_order_relaxed);
+    if (spans_noted(*image)) set_spans_noted(*image, false);
     return const_cast<std::uint32_t*>(image_row(static_cast<const Image*>(image), row));
 }
 
@@ -101,7 +103,7 @@ const std::uint32_t* image_row(const Image* image, int row) {
 
 bool note_transparent_outside(Image* image, const RowSpan* spans) {
     if (!is_valid_image(image)) return false;
-    spans_noted(*image).store(0, std::memory_order_relaxed);
+    set_spans_noted(*image, false);
     if (spans == nullptr) return true;
     for (std::uint32_t row = 0; row < image->height; ++row) {
         if (spans[row].first > spans[row].end || spans[row].end > image->width) return false;
@@ -113,11 +115,11 @@ bool note_transparent_outside(Image* image, const RowSpan* spans) {
         set_span_store(*image, kept);
     }
     std::copy(spans, spans + image->height, kept);
-    spans_noted(*image).store(1, std::memory_order_relaxed);
+    set_spans_noted(*image, true);
     return true;
 }
 
 const RowSpan* transparent_outside(const Image* image) {
-    if (!is_valid_image(image) || spans_noted(*image).load(std::memory_order_relaxed) == 0) return nullptr;
+    if (!is_valid_image(image) || !spans_noted(*image)) return nullptr;
     return span_store(*image);
 }
