@@ -481,7 +481,7 @@ using Medians = std::function<std::optional<double>(const std::string&)>;
 std::vector<Figure> frame_figures(const Medians& median) {
     const auto memcpy_time = median("memcpy_frame");
     return {
-        {"frame recorded / memcpy, in turn", in_turn("frame: recorded"), in_turn("frame: memcpy"), 1.5},
+        {"frame recorded / memcpy, in turn", in_turn("frame: recorded"), in_turn("frame: memcpy"), 1.0},
         {"frame at once / memcpy, in turn", in_turn("frame: at once"), in_turn("frame: memcpy"), std::nullopt},
         {"frame recorded / frame at once, in turn", in_turn("frame: recorded"), in_turn("frame: at once"), std::nullopt},
         {"alpha put at once, fixed light / memcpy", median("alpha_fixed_light"), memcpy_time, 1.3},
@@ -507,7 +507,7 @@ std::vector<Figure> rebuild_figures(const Medians& median) {
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         const InTurnTimes& times = in_turn_times[setting.label];
         figures.push_back({std::string("rebuild / memset of its picture, in turn, at ") + setting.label,
-                           median_of(times.rebuild_ns), median_of(times.memset_ns), 2.0});
+                           median_of(times.rebuild_ns), median_of(times.memset_ns), 1.0});
     }
     for (const RebuildSetting& setting : REBUILD_SETTINGS) {
         figures.push_back({std::string("rebuild / memset, each on its own, at ") + setting.label,

@@ -431,7 +431,7 @@ std::vector<Figure> figures_of(const Results& results) {
     return {
         {"recorded drawing / drawing at once, in turn", results.idle_over_other_in_turn(DRAWING_AT_ONCE), 1.5},
         {"A/Z alternating / idle, in turn", results.other_over_idle_in_turn(A_Z_ALTERNATING), 0.5},
-        {"A and Z held / idle, in turn", results.other_over_idle_in_turn(A_AND_Z_HELD), std::nullopt},
+        {"A and Z held / idle, in turn", results.other_over_idle_in_turn(A_AND_Z_HELD), 0.5},
         {"presenting / not presenting, in turn", results.idle_over_other_in_turn(NOT_PRESENTING), PRESENTING_TARGET},
         {"recorded drawing / drawing at once, separate runs", results.ratio_of_runs(IDLE.name, DRAWING_AT_ONCE.name), std::nullopt},
         {"A/Z alternating / idle, separate runs", results.ratio_of_runs(A_Z_ALTERNATING.name, IDLE.name), std::nullopt},
