@@ -275,17 +275,28 @@ TEST(LightWithoutScreen, IsNotReadyAndDoesNothing) {
 // Every rebuild kernel this processor runs must give the plain per-pixel picture bit for bit,
 // including settings where single or double arithmetic alone would round some distances
 // differently, and settings the setters never accept (built through light_alpha throughout).
+struct PictureSetting {
+    std::uint32_t intensity;
+    double falloff;
+    std::uint32_t colour;
+};
+
+// Both lights take the setting directly, without the setters' checks.
+void set_both(Light& first, Light& second, const PictureSetting& setting) {
+    for (Light* light : {&first, &second}) {
+        light->intensity = setting.intensity;
+        light->falloff = setting.falloff;
+        light->colour = setting.colour;
+    }
+}
+
 // A rebuild after a rebuild writes only where the light's old or new glow reaches, as the picture
 // holds its colour at alpha 0 everywhere else: after every step of a walk through the settings
 // (the glow growing, shrinking, moving in and out of the corners, a new colour, nothing at all)
 // the picture equals one built pixel by pixel, with every kernel. A pixel written through
 // image_row, outside any glow, is mended by the next rebuild.
 TEST_F(LightTest, RebuildsOneAfterAnotherEqualPlainComputation) {
-    const struct {
-        std::uint32_t intensity;
-        double falloff;
-        std::uint32_t colour;
-    } walk[] = {
+    const PictureSetting walk[] = {
         {255, 1.0, 0xFF0000}, {255, 1.1, 0xFF0000}, {255, 0.9, 0xFF0000}, {255, 0.5, 0xFF0000}, {255, 2.0, 0xFF0000},
         {255, 0.3, 0xFF0000}, {100, 0.3, 0xFF0000}, {0, 1.0, 0xFF0000},   {255, 1.0, 0xFF0000}, {255, 1.0, 0x00FF00},
         {505, 1.0, 0x00FF00}, {255, 5.9, 0x00FF00}, {3000, 5.99, 0x00FF00}, {255, 1.0, 0x00FF00},
@@ -295,11 +306,7 @@ TEST_F(LightTest, RebuildsOneAfterAnotherEqualPlainComputation) {
         Light fast;
         int step = 0;
         for (const auto& setting : walk) {
-            for (Light* light : {&fast, &plain}) {
-                light->intensity = setting.intensity;
-                light->falloff = setting.falloff;
-                light->colour = setting.colour;
-            }
+            set_both(fast, plain, setting);
             rebuild_per_pixel(plain);
             rebuild_with(fast, kernel);
             EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << ", step " << step << ": intensity " << setting.intensity
@@ -311,11 +318,7 @@ TEST_F(LightTest, RebuildsOneAfterAnotherEqualPlainComputation) {
 }
 
 TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
-    const struct {
-        std::uint32_t intensity;
-        double falloff;
-        std::uint32_t colour;
-    } settings[] = {
+    const PictureSetting settings[] = {
         {255, 0.5, 0xFFFFFF},    {255, 1.0, 0xFF0000}, {255, 0.7000000000000001, 0x00FF00}, {100, 0.3, 0x0000FF},
         {505, 1.0, 0x123456},    {511, 1.0, 0xFFFFFF}, {5, 1.0, 0xFF00FF},                  {0, 1.0, 0x00FFFF},
         {255, 5.9, 0xFFFF00},    {3000, 5.99, 0x000000}, {1, 0.1000000000000001, 0x808080},  {255, 0.5000000000000001, 0x0F0F0F},
@@ -330,11 +333,7 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
     Light plain;
     Light fast;
     for (const auto& setting : settings) {
-        for (Light* light : {&fast, &plain}) {
-            light->intensity = setting.intensity;
-            light->falloff = setting.falloff;
-            light->colour = setting.colour;
-        }
+        set_both(fast, plain, setting);
         rebuild_per_pixel(plain);
         for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
             // A picture the last rebuild did not write: rebuild must write every pixel.
