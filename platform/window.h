@@ -47,5 +47,3 @@ WindowStart start_window(Screen& screen, const std::string& title);
 // After a stop was requested under the lock: waits until the side has served its last cycle and
 // closed the window.
 void finish_window(Screen& screen);
-// Called on the program's thread each time it is about to take the screen lock.
-void serve_window_before_lock(Screen& screen);

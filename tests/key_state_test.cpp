@@ -31,6 +31,11 @@ KeyInput event(KeyInput::Kind kind) {
     input.kind = kind;
     return input;
 }
+// An event in both of its parts at once, typed and held.
+void keyboard_apply(const KeyInput& input) {
+    keyboard_type(input);
+    keyboard_hold(input);
+}
 
 // Two physical keys that both give Left (75): the grey arrow and keypad 4.
 constexpr int GREY_LEFT = 80;

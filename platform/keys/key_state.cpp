@@ -41,11 +41,6 @@ bool is_pc_code(int code) { return code > 0 && code < 128; }
 
 }  // namespace
 
-void keyboard_apply(const KeyInput& input) {
-    keyboard_type(input);
-    keyboard_hold(input);
-}
-
 void keyboard_type(const KeyInput& input) {
     if (input.kind == KeyInput::Kind::close_button) {
         queue_typed(std::string{'\xFF', 'k'});
@@ -130,7 +125,7 @@ std::vector<KeyInput> take_inputs_for_one_cycle(std::vector<KeyInput>& inputs, c
             taken.push_back(input);
             continue;
         }
-        // Key 0 is a key the page does not know, which holds nothing.
+        // Key 0 is a key the window system does not know, which holds nothing.
         const bool held_key = input.key_id != 0;
         if (held_key && among(waiting, input.key_id)) {
             kept.push_back(input);

@@ -22,8 +22,6 @@ struct KeyInput {
     bool repeat = false;
 };
 
-// An event in both of its parts, typed and held, at once.
-void keyboard_apply(const KeyInput& input);
 // The typed part alone: a press queues what it types, the close button its key. The window cycle
 // types every event as it arrives, so that typed keys keep their order.
 void keyboard_type(const KeyInput& input);

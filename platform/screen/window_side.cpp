@@ -24,5 +24,3 @@ void finish_window(Screen& screen) {
     // A side with a thread has told it from the thread's end.
     if (!window_side_has_thread()) WindowCycle::note_finished(screen);
 }
-
-void serve_window_before_lock(Screen& screen) { serve_window_side_before_lock(screen); }
