@@ -70,7 +70,10 @@ CommandLine read_command_line(int argc, char** argv) {
         }
     }
     answer.run = false;
-    answer.out = help ? std::string(USAGE) + "\n" + HELP : std::string(NAME) + " " + VERSION + "\n";
+    // The platform adds the variables it reads, where its system has any.
+    const std::string environment = program_environment_help();
+    answer.out = help ? std::string(USAGE) + "\n" + HELP + (environment.empty() ? "" : "\n" + environment)
+                      : std::string(NAME) + " " + VERSION + "\n";
     return answer;
 }
 

@@ -3,7 +3,8 @@
 help, as docs/keys.txt and the README's key table are held to it.
 
 The help is paragraphs: the usage line, what the program does, "Keys:" with a table of two
-columns, what it reads, and "Options:" with another such table.
+columns, what it reads, and "Options:" with another such table, and where the system has any, "Environment:" with a
+table of the variables the program reads.
 Usage: tools/make_man_page.py HELP_FILE VERSION DATE OUTPUT
 """
 import re
@@ -17,10 +18,17 @@ def roff(text):
 
 
 def table(lines):
-    out = []
+    rows = []
     for line in lines:
         key, _, meaning = line.strip().partition('  ')
-        out += ['.TP', '.B ' + roff(key.strip()), roff(meaning.strip())]
+        # A meaning that goes on below its key's line has no key of its own.
+        if line.startswith(' ' * 8) and rows:
+            rows[-1][1] += ' ' + line.strip()
+        else:
+            rows.append([key.strip(), meaning.strip()])
+    out = []
+    for key, meaning in rows:
+        out += ['.TP', '.B ' + roff(key), roff(meaning)]
     return out
 
 
@@ -31,7 +39,7 @@ def main(help_file, version, date, output):
     if not usage.startswith('usage: '):
         sys.exit(f'{help_file}: the help does not start with its usage line')
     name, _, synopsis = usage[len('usage: '):].partition(' ')
-    sections = {'Keys:': None, 'Options:': None}
+    sections = {'Keys:': None, 'Options:': None, 'Environment:': None}
     prose = []
     for paragraph in paragraphs[1:]:
         if paragraph[0] in sections:
@@ -53,6 +61,7 @@ def main(help_file, version, date, output):
         *table(sections['Keys:']),
         '.SH OPTIONS',
         *table(sections['Options:']),
+        *(['.SH ENVIRONMENT', *table(sections['Environment:'])] if sections['Environment:'] else []),
         '.SH FILES',
         roff(prose[1]),
         'The installed program starts from its menu entry in the folder that holds its own picture.',

@@ -1,5 +1,5 @@
-// The window side on SDL: a thread of its own makes every SDL call, from starting SDL's video to
-// closing the window.
+// The window side on SDL, X's on Linux: a thread of its own makes every SDL call, from starting
+// SDL's video to closing the window.
 
 #include <SDL.h>
 
@@ -13,6 +13,7 @@
 
 #include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
+#include "platform/linux/window_sides.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/key_table_sdl.h"
@@ -85,7 +86,7 @@ void gather_events(std::vector<KeyInput>& inputs, bool& repaint) {
 // SDL's video, started and stopped once for the window thread's whole life.
 class SdlVideo {
 public:
-    SdlVideo() {
+    explicit SdlVideo(bool x11_only) {
         // Ctrl+C in the terminal must end the program as usual, not type a key into it.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window's class (WM_CLASS on X, the app id on SDL's Wayland) is the desktop entry's
@@ -96,7 +97,7 @@ public:
         // Without a runtime directory no Wayland display can be reached, and probing for one
         // only makes the Wayland library print its own complaint before ours; X is then the
         // one choice.
-        if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr && (x11_only || std::getenv("XDG_RUNTIME_DIR") == nullptr)) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         }
         started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -319,8 +320,8 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
 
 }  // namespace
 
-void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
-    SdlVideo video;
+void sdl_side::run(Screen& screen, const std::string& title, const WindowOpened& opened, bool x11_only) {
+    SdlVideo video(x11_only);
     std::optional<ServedWindow> served;
     WindowStart start;
     if (video.started()) {
@@ -332,8 +333,3 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
     if (served) served->serve_until_stopped();
     // The window closes here, before SDL's video stops.
 }
-
-// The window thread serves the window; the program's thread has nothing to do for it.
-bool window_side_has_thread() { return true; }
-void serve_window_side_before_lock(Screen&) {}
-void finish_window_side(Screen&) {}

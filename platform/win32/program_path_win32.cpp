@@ -1,4 +1,5 @@
 #include "platform/program/program_path.h"
+#include "platform/program.h"
 #include "platform/win32/wide_text.h"
 
 #include "platform/win32/win32_api.h"
@@ -52,3 +53,6 @@ std::wstring wide_text(const std::string& text) {
     MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
     return wide;
 }
+
+// One window system, and no variable of the program's own that chooses among them.
+std::string program_environment_help() { return ""; }
