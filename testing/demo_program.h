@@ -12,5 +12,6 @@ struct FinishedProgram {
 };
 
 // The built demo with `arguments`, nothing of a display in its environment and only what a
-// sanitizer build needs to read its options. Waits for it to end.
-FinishedProgram run_demo_without_display(const std::vector<std::string>& arguments);
+// sanitizer build needs to read its options, with the "NAME=value" entries of `environment`.
+// Waits for it to end.
+FinishedProgram run_demo_without_display(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});

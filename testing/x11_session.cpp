@@ -126,6 +126,7 @@ X11Session::X11Session(int depth, const std::string& size) {
 }
 
 X11Session::~X11Session() {
+    if (x_ != nullptr && other_window_ != 0) XDestroyWindow(x_, other_window_);
     if (x_ != nullptr) XCloseDisplay(x_);
     if (server_ && server_->started()) {
         kill(server_->pid(), SIGTERM);
@@ -137,7 +138,11 @@ pid_t X11Session::start_program(const std::string& program, const std::string& d
                                 const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
                                 ChildOutput err) {
     std::vector<std::string> env = environment_for(display_);
-    env.insert(env.end(), environment.begin(), environment.end());
+    for (const std::string& entry : environment) {
+        const std::string name = entry.substr(0, entry.find('='));
+        std::erase_if(env, [&name](const std::string& old) { return old.starts_with(name + "="); });
+        if (entry.find('=') != std::string::npos) env.push_back(entry);
+    }
     ChildSetup setup;
     setup.argv = {program};
     setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
@@ -225,6 +230,44 @@ unsigned long X11Session::wait_for_program_window(pid_t pid, std::chrono::second
         std::this_thread::sleep_for(LOOK_PERIOD);
     }
     return 0;
+}
+
+std::vector<unsigned long> X11Session::windows_of_class(const std::string& window_class_name) {
+    std::vector<unsigned long> found;
+    if (x_ == nullptr) return found;
+    for (Window window : top_level_windows(x_)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x_, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+            window_class(window) == window_class_name) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+bool X11Session::focus_another_window() {
+    if (x_ == nullptr) return false;
+    if (other_window_ == 0) {
+        // A small window in the top-left corner, as another program's would be.
+        XSetWindowAttributes attributes;
+        attributes.background_pixel = BlackPixel(x_, DefaultScreen(x_));
+        other_window_ = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 16, 16, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWBackPixel, &attributes);
+        XSelectInput(x_, other_window_, ExposureMask);
+        XMapRaised(x_, other_window_);
+        bool mapped = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!mapped && std::chrono::steady_clock::now() < deadline) {
+            XEvent event;
+            if (XCheckWindowEvent(x_, other_window_, ExposureMask, &event) != 0) {
+                mapped = true;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (!mapped) return false;
+    }
+    return focus(other_window_);
 }
 
 bool X11Session::focus(unsigned long window) {

@@ -32,8 +32,9 @@ public:
     const std::string& display() const { return display_; }
 
     // Starts `program` with `arguments` in `directory` with this display, no SDL_VIDEODRIVER and
-    // no SDL_FRAMEBUFFER_ACCELERATION, plus the "NAME=value" entries of `environment`, its
-    // standard error as `err` says; −1 when it could not start. The session keeps it, and kills
+    // no SDL_FRAMEBUFFER_ACCELERATION, and the "NAME=value" entries of `environment` in place of
+    // those of the same name (an entry "NAME" alone takes that one away), its standard error as
+    // `err` says; −1 when it could not start. The session keeps it, and kills
     // it at the session's end if it still runs.
     pid_t start_program(const std::string& program, const std::string& directory,
                         const std::vector<std::string>& environment = {}, const std::vector<std::string>& arguments = {},
@@ -55,9 +56,16 @@ public:
     unsigned long wait_for_program_window(pid_t pid, std::chrono::seconds limit);
     // The mapped top-level windows of process `pid` now.
     std::vector<unsigned long> program_windows(pid_t pid);
+    // The mapped top-level windows whose class (WM_CLASS's class part) is `window_class_name`,
+    // for programs that name no process (a nested compositor's window).
+    std::vector<unsigned long> windows_of_class(const std::string& window_class_name);
     // Gives `window` the input focus, trying again while the server refuses; true once it has
     // the focus.
     bool focus(unsigned long window);
+    // Gives the input focus to a small window of the session's own in the screen's top-left
+    // corner, made at the first call, as a click into another program's window would; true once
+    // it has the focus.
+    bool focus_another_window();
     // Runs xdotool with these arguments on this display; true when it succeeded.
     bool xdotool(const std::vector<std::string>& arguments);
     // Holds `key` (an xdotool key name) down through XTEST until program `pid` ends, however
@@ -106,4 +114,5 @@ private:
     std::vector<std::unique_ptr<ChildProcess>> programs_;
     std::string display_;
     _XDisplay* x_ = nullptr;
+    unsigned long other_window_ = 0;
 };

@@ -20,28 +20,13 @@
 #include "platform/screen.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/test_hooks.h"
+#include "testing/process_probe.h"
 #include "testing/x11_session.h"
 
 namespace {
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
-
-// The OpenGL libraries (and the software rasteriser behind them) mapped in process `pid`.
-std::set<std::string> opengl_libraries(const std::string& pid) {
-    std::set<std::string> found;
-    std::ifstream maps("/proc/" + pid + "/maps");
-    for (std::string line; std::getline(maps, line);) {
-        const std::size_t slash = line.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string name = line.substr(slash + 1);
-        if (name.starts_with("libGL") || name.starts_with("libEGL") || name.starts_with("libLLVM") ||
-            name.find("_dri.so") != std::string::npos) {
-            found.insert(name);
-        }
-    }
-    return found;
-}
 
 // Fills screen rows first..last with `colour` under the lock the caller holds, or takes it.
 void fill_rows(int first, int last, std::uint32_t colour) {

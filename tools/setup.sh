@@ -7,7 +7,11 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config    # the build
     clang libclang-rt-14-dev     # the second compiler, its sanitizers and libFuzzer
-    libsdl2-dev                  # the window
+    libsdl2-dev                  # the window on X
+    libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev
+                                 # the window on Wayland: its protocols, keymaps and frame
+    libdecor-0-plugin-1-cairo    # the frame libdecor draws where the compositor draws none
+    weston                       # the compositor the Wayland tests run in, nested in Xvfb
     googletest libgtest-dev      # the tests
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window

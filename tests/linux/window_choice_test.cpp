@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "testing/demo_program.h"
+#include "testing/temp_folder.h"
+
 namespace {
 
 struct ChoiceCase {
@@ -40,6 +45,26 @@ TEST(WindowChoice, AnUnknownSystemIsAFailureThatNamesTheChoices) {
         EXPECT_NE(choice.failure.find("wayland or x11"), std::string::npos) << asked;
         // The value itself is not repeated: it may hold anything.
         EXPECT_EQ(choice.failure.find(asked), std::string::npos) << asked;
+    }
+}
+
+// The built demo, asked for a window it cannot have, says why in one line and ends.
+TEST(WindowChoice, TheDemoSaysInOneLineWhyTheWindowItWasAskedForCannotOpen) {
+    const TempFolder runtime("window-choice-");
+    struct Asked {
+        std::vector<std::string> environment;
+        const char* said;
+    };
+    const Asked cases[] = {
+        {{"LIGHTDEMO_WINDOW=wayland", "XDG_RUNTIME_DIR=" + runtime.path().string(), "WAYLAND_DISPLAY=nobody-here"},
+         "no Wayland compositor answers"},
+        {{"LIGHTDEMO_WINDOW=mir"}, "it can be wayland or x11"},
+    };
+    for (const Asked& asked : cases) {
+        const FinishedProgram run = run_demo_without_display({}, asked.environment);
+        EXPECT_EQ(run.exit_code, 1) << asked.said;
+        EXPECT_NE(run.err.find(asked.said), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
 }
 

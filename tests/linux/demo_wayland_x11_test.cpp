@@ -1,0 +1,187 @@
+// The built demo on Wayland with no X display: in a window of weston nested in the tests' Xvfb,
+// driven by XTEST key events into weston's window, which weston's seat passes on as a real
+// keyboard's, and checked against the frame the X tests check and against the demo on X itself.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "testing/demo_scene.h"
+#include "testing/demo_window.h"
+#include "testing/process_probe.h"
+#include "testing/weston_session.h"
+
+namespace {
+
+constexpr int WIDTH = DEMO_WIDTH;
+constexpr int HEIGHT = DEMO_HEIGHT;
+constexpr int OVERLAY_BOTTOM = DemoWindowTest::OVERLAY_BOTTOM;
+constexpr char DEMO[] = LIGHTDEMO_BINARY_DIR "/demo/lightdemo";
+// The frame-rate line changes every second while passes run, so a surface whose overlay stays
+// the same for this long belongs to a demo that waits.
+constexpr auto STILL_FOR = std::chrono::milliseconds(1200);
+
+class DemoOnWayland : public testing::Test {
+protected:
+    explicit DemoOnWayland(int scale = 1) : weston_(scale) {}
+
+    void SetUp() override {
+        background_ = read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp");
+        ASSERT_EQ(background_.size(), static_cast<std::size_t>(WIDTH * HEIGHT)) << "the build makes ow.bmp";
+        ASSERT_TRUE(weston_.started()) << weston_.failure() << "; " << weston_.report(-1);
+    }
+
+    // Starts the demo on weston and finds its surface by the frame it starts with.
+    void start_demo(const std::vector<std::uint32_t>& first_frame) {
+        demo_ = weston_.start_program(DEMO, LIGHTDEMO_BINARY_DIR);
+        ASSERT_GT(demo_, 0);
+        place_ = weston_.wait_until_found(first_frame, WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
+        ASSERT_TRUE(place_.found()) << "weston's window never showed the demo's first frame; " << weston_.report(demo_);
+        ASSERT_TRUE(weston_.x().focus(weston_.window())) << weston_.report(demo_);
+    }
+
+    void keys(const std::vector<std::string>& step) {
+        ASSERT_TRUE(weston_.x().xdotool(step)) << "xdotool failed: " << weston_.report(demo_);
+    }
+
+    void expect_scene(const std::vector<std::uint32_t>& expected, const char* what) {
+        EXPECT_EQ(weston_.wait_until_shown(place_, expected, WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(30)), 0)
+            << "pixels below the overlay that differ from " << what << "; " << weston_.report(demo_);
+    }
+
+    // The overlay's pixels once they have stayed the same for STILL_FOR; empty when they did not
+    // within the limit.
+    std::vector<std::uint32_t> still_overlay() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::uint32_t> last = weston_.surface_rows(place_, WIDTH, 0, OVERLAY_BOTTOM);
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::vector<std::uint32_t> now = weston_.surface_rows(place_, WIDTH, 0, OVERLAY_BOTTOM);
+            if (now != last) {
+                last = std::move(now);
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= STILL_FOR) {
+                return last;
+            }
+        }
+        return {};
+    }
+
+    void end_with_escape() {
+        ASSERT_TRUE(weston_.x().focus(weston_.window())) << weston_.report(demo_);
+        EXPECT_EQ(weston_.x().hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << weston_.report(demo_);
+    }
+
+    WestonSession weston_;
+    std::vector<std::uint32_t> background_;
+    pid_t demo_ = -1;
+    SurfacePlace place_;
+};
+
+// The same frame as on X, pixel for pixel, with no OpenGL, no more threads than on X and no more
+// memory than the limit: the demo on X first, then on Wayland, on the same Xvfb.
+TEST_F(DemoOnWayland, ShowsTheXFrameWithoutOpenGLAndCostsAsOnX) {
+    X11Session& x = weston_.x();
+    const pid_t on_x = x.start_program(DEMO, LIGHTDEMO_BINARY_DIR, {"WAYLAND_DISPLAY"});
+    ASSERT_GT(on_x, 0);
+    const unsigned long window = x.wait_for_program_window(on_x, std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << x.report(on_x);
+    const std::vector<std::uint32_t> red_at_home = lit_scene(background_, 0xFF0000);
+    ASSERT_EQ(x.wait_until_shown(window, red_at_home, WIDTH, HEIGHT, std::chrono::seconds(30), OVERLAY_BOTTOM), 0) << x.report(on_x);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> x_frame = x.capture(window, width, height);
+    const int x_threads = thread_count(std::to_string(on_x));
+    const long x_resident_kib = resident_kib_of(std::to_string(on_x));
+    ASSERT_TRUE(x.focus(window));
+    ASSERT_EQ(x.hold_key_until_exit(on_x, "Escape", std::chrono::seconds(30)), 0) << x.report(on_x);
+
+    ASSERT_NO_FATAL_FAILURE(start_demo(x_frame));
+    const std::string pid = std::to_string(demo_);
+    EXPECT_EQ(opengl_libraries(pid), std::set<std::string>{});
+    EXPECT_LE(thread_count(pid), x_threads);
+    const long resident_kib = resident_kib_of(pid);
+    EXPECT_LE(resident_kib, 48 * 1024) << "on X: " << x_resident_kib << " KiB";
+    RecordProperty("resident_kib_on_wayland", std::to_string(resident_kib));
+    RecordProperty("resident_kib_on_x", std::to_string(x_resident_kib));
+    end_with_escape();
+}
+
+// Enter, the arrows and Home as on X, and a key and its twin (grey Home and keypad 7, which is
+// Home with Num Lock off) hold one key: Home stays held while either is down.
+TEST_F(DemoOnWayland, KeysMoveTheLightAndTwinsCountAsOneKey) {
+    const std::vector<std::uint32_t> green_at_home = lit_scene(background_, 0x00FF00);
+    const std::vector<std::uint32_t> red_at_home = lit_scene(background_, 0xFF0000);
+    const std::vector<std::uint32_t> no_user_light = lit_scene(background_, std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(start_demo(red_at_home));
+
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(green_at_home, "the green user light");
+
+    keys({"keydown", "Right"});
+    expect_scene(no_user_light, "the frame with the user light moved away");
+    keys({"keydown", "KP_Home"});
+    expect_scene(green_at_home, "the user light held home by keypad 7");
+    // Grey Home down and up again: keypad 7 still holds Home, so the light stays home through
+    // the next key, which it would not reach there with Right alone held.
+    keys({"keydown", "Home", "sleep", "0.2", "keyup", "Home"});
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(red_at_home, "the red user light still home, keypad 7 held");
+    keys({"keyup", "KP_Home"});
+    expect_scene(no_user_light, "the light moved away once keypad 7 is up");
+    keys({"keyup", "Right"});
+    end_with_escape();
+}
+
+// Space switches the light off, and the pass then waits for its release before it draws; the
+// window losing the keyboard releases it.
+TEST_F(DemoOnWayland, ALossOfFocusReleasesTheKeys) {
+    const std::vector<std::uint32_t> red_at_home = lit_scene(background_, 0xFF0000);
+    ASSERT_NO_FATAL_FAILURE(start_demo(red_at_home));
+    keys({"keydown", "space"});
+    const std::vector<std::uint32_t> waiting = still_overlay();
+    ASSERT_FALSE(waiting.empty()) << "the demo went on drawing with Space held; " << weston_.report(demo_);
+    expect_scene(red_at_home, "the frame before Space, while the demo waits");
+
+    // weston's window loses X's focus to another window, and weston takes the keyboard from the
+    // demo's surface.
+    ASSERT_TRUE(weston_.x().focus_another_window());
+    expect_scene(lit_scene(background_, std::nullopt), "the frame with the user light off, drawn once Space was let go");
+    keys({"keyup", "space"});
+    end_with_escape();
+}
+
+// The close button of the frame libdecor draws (weston draws none) is a key the demo does not
+// read: the demo goes on and takes keys, and Escape ends it with 0.
+TEST_F(DemoOnWayland, TheCloseButtonLeavesItRunningAndEscapeEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(start_demo(lit_scene(background_, 0xFF0000)));
+    // The button is at the right of the title bar, above the surface's top-right corner.
+    const int button_x = place_.x + WIDTH - 17;
+    const int button_y = place_.y - 12;
+    keys({"mousemove", std::to_string(button_x), std::to_string(button_y), "sleep", "0.2", "click", "1"});
+    ASSERT_TRUE(weston_.pointer_to_corner());
+    ASSERT_TRUE(weston_.x().focus(weston_.window()));
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(lit_scene(background_, 0x00FF00), "the green user light after the close button");
+    end_with_escape();
+}
+
+class DemoOnWaylandAtScale2 : public DemoOnWayland {
+protected:
+    DemoOnWaylandAtScale2() : DemoOnWayland(2) {}
+};
+
+// On an output of scale 2 the surface is 1600 x 1200 pixels, each screen pixel a 2 x 2 square of
+// its colour: wait_until_found compares every pixel of each square.
+TEST_F(DemoOnWaylandAtScale2, ShowsEveryScreenPixelAsATwoByTwoSquare) {
+    ASSERT_NO_FATAL_FAILURE(start_demo(lit_scene(background_, 0xFF0000)));
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(lit_scene(background_, 0x00FF00), "the green user light at scale 2");
+    end_with_escape();
+}
+
+}  // namespace
