@@ -99,10 +99,12 @@ WestonSession::WestonSession(int scale, int width, int height)
                 // weston draws the pointer over whatever is under it: it waits in the corner of
                 // the shell's panel, where no window goes.
                 width_ = shown_width;
-                if (!pointer_to_corner()) {
-                    failure_ = "xdotool did not move the pointer";
-                    window_ = 0;
-                }
+                // X's focus is weston's before any program starts: when weston gains it, it gives
+                // the keyboard back to the surface that had it when it lost it, which takes the
+                // keyboard from a window that started in between.
+                if (!x_.focus(window_)) failure_ = "weston's window did not take X's focus";
+                if (!pointer_to_corner()) failure_ = "xdotool did not move the pointer";
+                if (!failure_.empty()) window_ = 0;
                 return;
             }
         }

@@ -87,6 +87,20 @@ std::string window_name(Display* x, Window window) {
     return text;
 }
 
+// Maps `window` on top and waits until the server has painted it: it paints a window's
+// background before it reports the exposure. False when that does not happen in 10 s.
+bool map_and_wait_until_painted(Display* x, Window window) {
+    XSelectInput(x, window, ExposureMask);
+    XMapRaised(x, window);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        if (XCheckWindowEvent(x, window, ExposureMask, &event) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 bool is_uniform(const std::vector<std::uint32_t>& pixels) {
     for (std::uint32_t pixel : pixels) {
         if (pixel != pixels.front()) return false;
@@ -253,19 +267,7 @@ bool X11Session::focus_another_window() {
         attributes.background_pixel = BlackPixel(x_, DefaultScreen(x_));
         other_window_ = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 16, 16, 0, CopyFromParent, InputOutput, CopyFromParent,
                                       CWBackPixel, &attributes);
-        XSelectInput(x_, other_window_, ExposureMask);
-        XMapRaised(x_, other_window_);
-        bool mapped = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!mapped && std::chrono::steady_clock::now() < deadline) {
-            XEvent event;
-            if (XCheckWindowEvent(x_, other_window_, ExposureMask, &event) != 0) {
-                mapped = true;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        if (!mapped) return false;
+        if (!map_and_wait_until_painted(x_, other_window_)) return false;
     }
     return focus(other_window_);
 }
@@ -417,19 +419,7 @@ bool X11Session::cover_and_uncover(unsigned long window) {
     const Window cover = XCreateWindow(x_, DefaultRootWindow(x_), x, y, static_cast<unsigned>(attributes.width),
                                        static_cast<unsigned>(attributes.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                        CWOverrideRedirect | CWBackPixel, &cover_attributes);
-    XSelectInput(x_, cover, ExposureMask);
-    XMapRaised(x_, cover);
-    // The server paints a window's background before it reports the exposure.
-    bool painted = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!painted && std::chrono::steady_clock::now() < deadline) {
-        XEvent event;
-        if (XCheckWindowEvent(x_, cover, ExposureMask, &event) != 0) {
-            painted = true;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    const bool painted = map_and_wait_until_painted(x_, cover);
     XDestroyWindow(x_, cover);
     XSync(x_, True);
     return painted;

@@ -59,3 +59,20 @@ SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run --size 2048x1600 bash -c '
     done
     python3 -c "import statistics, sys; print(\"presenting at 2x / at 1x, in turn (median of 5):\", f\"{statistics.median(map(float, sys.argv[1:])):.3f}\")" "${ratios[@]}"
 '
+
+# The Wayland side against SDL's X side: the idle pass rate with the frames presented to weston
+# (nested in the same Xvfb) against the same on X, the two runs taking turns five times.
+echo
+echo "== presenting on Wayland / on X, weston nested in a private Xvfb =="
+bash ../../tools/xvfb.sh run --size 1100x800 --weston bash -c '
+    idle_rate() { ./bench/pass_rate_bench --rounds 1 --seconds 1 | sed -n "s/^idle  *\([0-9.]*\) .*/\1/p" | head -n 1; }
+    ratios=()
+    for round in 1 2 3 4 5; do
+        on_x=$(LIGHTDEMO_WINDOW=x11 SDL_VIDEODRIVER=x11 idle_rate)
+        on_wayland=$(LIGHTDEMO_WINDOW=wayland idle_rate)
+        ratio=$(python3 -c "print(f\"{$on_wayland / $on_x:.3f}\")")
+        echo "round $round: idle passes/s on X $on_x, on Wayland $on_wayland, Wayland / X $ratio"
+        ratios+=("$ratio")
+    done
+    python3 -c "import statistics, sys; print(\"presenting on Wayland / on X, in turn (median of 5):\", f\"{statistics.median(map(float, sys.argv[1:])):.3f}\")" "${ratios[@]}"
+'

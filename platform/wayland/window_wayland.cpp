@@ -8,11 +8,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -84,17 +86,12 @@ thread_local WaylandWindow* current_window = nullptr;
 
 class WaylandWindow {
 public:
-    explicit WaylandWindow(Screen& screen)
-        : screen_(screen),
-          width_(static_cast<int>(screen.image->width)),
-          height_(static_cast<int>(screen.image->height)),
-          picture_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0),
-          line_stamps_(static_cast<std::size_t>(height_), 1),
-          cycle_(screen,
-                 WindowSide{[this] { serve(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
-                            [this](int first, int end) { copy_lines(first, end); }, [this] { present(); },
-                            [this] { return shown_pixels(); }},
-                 WINDOW_PERIOD) {
+    explicit WaylandWindow(Screen& screen) : screen_(screen), cycle_(screen, side(), WINDOW_PERIOD) {
+        width_ = static_cast<int>(screen.image->width);
+        height_ = static_cast<int>(screen.image->height);
+        picture_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+        // Every line is newer than any buffer's, so the first present writes it all.
+        line_stamps_.assign(static_cast<std::size_t>(height_), 1);
         current_window = this;
     }
     ~WaylandWindow() {
@@ -114,13 +111,13 @@ public:
         // The globals, then what the bound ones say of themselves (the outputs' scales, the seat's
         // abilities).
         if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) return "the Wayland compositor hung up";
-        if (compositor_ == nullptr) return "the Wayland compositor has no wl_compositor of version 3";
-        if (shm_ == nullptr) return "the Wayland compositor offers no shared-memory buffers (wl_shm)";
+        if (globals_.compositor == nullptr) return "the Wayland compositor has no wl_compositor of version 3";
+        if (globals_.shm == nullptr) return "the Wayland compositor offers no shared-memory buffers (wl_shm)";
 
-        surface_ = wl_compositor_create_surface(compositor_);
+        surface_ = wl_compositor_create_surface(globals_.compositor);
         wl_surface_add_listener(surface_, &surface_listener, this);
-        if (fractional_manager_ != nullptr) {
-            fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager_, surface_);
+        if (globals_.fractional_manager != nullptr) {
+            fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals_.fractional_manager, surface_);
             wp_fractional_scale_v1_add_listener(fractional_, &fractional_listener, this);
         }
 
@@ -157,6 +154,11 @@ public:
 
 private:
     // ---- The cycle's parts ---------------------------------------------------------------
+
+    WindowSide side() {
+        return {[this] { serve(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
+                [this](int first, int end) { copy_lines(first, end); }, [this] { present(); }, [this] { return shown_pixels(); }};
+    }
 
     // Takes in the compositor's events, types auto-repeats that are due, and presents what a
     // cycle could not, once a buffer or the compositor's frame is free.
@@ -276,7 +278,7 @@ private:
             return nullptr;
         }
         buffer->pixels = static_cast<std::uint32_t*>(pixels);
-        wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(buffer->bytes));
+        wl_shm_pool* pool = wl_shm_create_pool(globals_.shm, fd, static_cast<std::int32_t>(buffer->bytes));
         buffer->buffer = wl_shm_pool_create_buffer(pool, 0, buffer->width, buffer->height, buffer->width * 4, WL_SHM_FORMAT_XRGB8888);
         wl_shm_pool_destroy(pool);
         close(fd);
@@ -435,9 +437,16 @@ private:
     }
 
     void seat_abilities(std::uint32_t abilities) {
+        const bool has_pointer = (abilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+        if (has_pointer && pointer_ == nullptr) {
+            pointer_ = wl_seat_get_pointer(globals_.seat);
+            wl_pointer_add_listener(pointer_, &pointer_listener, this);
+        } else if (!has_pointer && pointer_ != nullptr) {
+            drop_pointer();
+        }
         const bool has_keyboard = (abilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
         if (has_keyboard && keyboard_ == nullptr) {
-            keyboard_ = wl_seat_get_keyboard(seat_);
+            keyboard_ = wl_seat_get_keyboard(globals_.seat);
             wl_keyboard_add_listener(keyboard_, &keyboard_listener, this);
         } else if (!has_keyboard && keyboard_ != nullptr) {
             drop_keyboard();
@@ -455,26 +464,64 @@ private:
         keyboard_ = nullptr;
     }
 
+    // ---- The pointer ---------------------------------------------------------------------
+
+    // Over the window the pointer is the desktop's arrow, as over any program's window; the
+    // frame's own parts are libdecor's to set.
+    void pointer_entered(wl_surface* surface, std::uint32_t serial) {
+        if (surface != surface_) return;
+        const int scale = wanted_scale();
+        if (cursor_theme_ == nullptr || cursor_scale_ != scale) {
+            if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
+            const char* size = std::getenv("XCURSOR_SIZE");
+            const int points = size != nullptr ? std::clamp(std::atoi(size), 0, 256) : 0;
+            cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), (points > 0 ? points : 24) * scale, globals_.shm);
+            cursor_scale_ = scale;
+        }
+        wl_cursor* arrow = cursor_theme_ != nullptr ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr;
+        if (arrow == nullptr || arrow->image_count == 0) return;
+        wl_cursor_image* image = arrow->images[0];
+        wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+        if (buffer == nullptr) return;
+        if (cursor_surface_ == nullptr) cursor_surface_ = wl_compositor_create_surface(globals_.compositor);
+        wl_surface_set_buffer_scale(cursor_surface_, scale);
+        wl_surface_attach(cursor_surface_, buffer, 0, 0);
+        wl_surface_damage(cursor_surface_, 0, 0, static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height));
+        wl_surface_commit(cursor_surface_);
+        wl_pointer_set_cursor(pointer_, serial, cursor_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
+                              static_cast<std::int32_t>(image->hotspot_y) / scale);
+    }
+
+    void drop_pointer() {
+        if (pointer_ == nullptr) return;
+        if (wl_pointer_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+            wl_pointer_release(pointer_);
+        } else {
+            wl_pointer_destroy(pointer_);
+        }
+        pointer_ = nullptr;
+    }
+
     // ---- The compositor's globals --------------------------------------------------------
 
     void global_added(std::uint32_t name, const char* interface, std::uint32_t version) {
         const std::string_view named(interface);
-        if (named == wl_compositor_interface.name && version >= 3 && compositor_ == nullptr) {
-            compositor_ = static_cast<wl_compositor*>(wl_registry_bind(registry_, name, &wl_compositor_interface, std::min(version, 4u)));
-        } else if (named == wl_shm_interface.name && shm_ == nullptr) {
-            shm_ = static_cast<wl_shm*>(wl_registry_bind(registry_, name, &wl_shm_interface, 1));
-        } else if (named == wl_seat_interface.name && seat_ == nullptr) {
+        if (named == wl_compositor_interface.name && version >= 3 && globals_.compositor == nullptr) {
+            globals_.compositor = static_cast<wl_compositor*>(wl_registry_bind(registry_, name, &wl_compositor_interface, std::min(version, 4u)));
+        } else if (named == wl_shm_interface.name && globals_.shm == nullptr) {
+            globals_.shm = static_cast<wl_shm*>(wl_registry_bind(registry_, name, &wl_shm_interface, 1));
+        } else if (named == wl_seat_interface.name && globals_.seat == nullptr) {
             // The first seat is the user's; a second one (a remote desktop's, say) stays unused.
-            seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, std::min(version, 5u)));
-            wl_seat_add_listener(seat_, &seat_listener, this);
+            globals_.seat = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, std::min(version, 5u)));
+            wl_seat_add_listener(globals_.seat, &seat_listener, this);
         } else if (named == wl_output_interface.name && version >= 2) {
             auto output = std::make_unique<Output>();
             output->name = name;
             output->output = static_cast<wl_output*>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 3u)));
             wl_output_add_listener(output->output, &output_listener, output.get());
             outputs_.push_back(std::move(output));
-        } else if (named == wp_fractional_scale_manager_v1_interface.name && fractional_manager_ == nullptr) {
-            fractional_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
+        } else if (named == wp_fractional_scale_manager_v1_interface.name && globals_.fractional_manager == nullptr) {
+            globals_.fractional_manager = static_cast<wp_fractional_scale_manager_v1*>(
                 wl_registry_bind(registry_, name, &wp_fractional_scale_manager_v1_interface, 1));
         }
     }
@@ -499,25 +546,28 @@ private:
         if (display_ == nullptr) return;
         drop_keyboard();
         drop_keymap();
+        drop_pointer();
+        if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
+        if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
         if (xkb_ != nullptr) xkb_context_unref(xkb_);
         if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
         if (frame_ != nullptr) libdecor_frame_unref(frame_);
         if (decor_ != nullptr) libdecor_unref(decor_);
         buffers_.clear();
         if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
-        if (fractional_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
+        if (globals_.fractional_manager != nullptr) wp_fractional_scale_manager_v1_destroy(globals_.fractional_manager);
         if (surface_ != nullptr) wl_surface_destroy(surface_);
         entered_.clear();
         outputs_.clear();
-        if (seat_ != nullptr) {
-            if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION) {
-                wl_seat_release(seat_);
+        if (globals_.seat != nullptr) {
+            if (wl_seat_get_version(globals_.seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+                wl_seat_release(globals_.seat);
             } else {
-                wl_seat_destroy(seat_);
+                wl_seat_destroy(globals_.seat);
             }
         }
-        if (shm_ != nullptr) wl_shm_destroy(shm_);
-        if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+        if (globals_.shm != nullptr) wl_shm_destroy(globals_.shm);
+        if (globals_.compositor != nullptr) wl_compositor_destroy(globals_.compositor);
         if (registry_ != nullptr) wl_registry_destroy(registry_);
         wl_display_flush(display_);
         wl_display_disconnect(display_);
@@ -536,6 +586,7 @@ private:
     static const wl_callback_listener frame_listener;
     static const wl_seat_listener seat_listener;
     static const wl_keyboard_listener keyboard_listener;
+    static const wl_pointer_listener pointer_listener;
 
 
 
@@ -557,30 +608,34 @@ private:
     }
 
     Screen& screen_;
-    int width_;
-    int height_;
+    int width_ = 0;
+    int height_ = 0;
     std::vector<std::uint32_t> picture_;      // the lines copied so far, at the screen's size
     std::vector<std::uint64_t> line_stamps_;  // the copy each line of picture_ comes from
     std::uint64_t copies_ = 1;
 
+    // The connection, and the compositor's globals the window uses.
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
-    wl_compositor* compositor_ = nullptr;
-    wl_shm* shm_ = nullptr;
-    wl_seat* seat_ = nullptr;
-    wl_keyboard* keyboard_ = nullptr;
-    wp_fractional_scale_manager_v1* fractional_manager_ = nullptr;
-    wp_fractional_scale_v1* fractional_ = nullptr;
+    struct {
+        wl_compositor* compositor = nullptr;
+        wl_shm* shm = nullptr;
+        wl_seat* seat = nullptr;  // the first, the user's; none where the compositor has no input
+        wp_fractional_scale_manager_v1* fractional_manager = nullptr;
+    } globals_;
+
+    // The window: its surface, the frame around it, and where it is shown.
     wl_surface* surface_ = nullptr;
-    wl_callback* frame_callback_ = nullptr;
     libdecor* decor_ = nullptr;
     libdecor_frame* frame_ = nullptr;
+    wp_fractional_scale_v1* fractional_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
     std::vector<Output*> entered_;  // the outputs the surface is on
     std::uint32_t preferred_scale_120_ = 0;
 
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Buffer* shown_ = nullptr;  // the buffer last committed
+    wl_callback* frame_callback_ = nullptr;
     int committed_scale_ = 1;
     bool configured_ = false;
     bool frame_pending_ = false;   // committed, and the compositor has not yet asked for the next
@@ -589,6 +644,12 @@ private:
     std::string decor_failure_;
     std::string buffer_failure_;
 
+    wl_pointer* pointer_ = nullptr;
+    wl_surface* cursor_surface_ = nullptr;
+    wl_cursor_theme* cursor_theme_ = nullptr;
+    int cursor_scale_ = 0;
+
+    wl_keyboard* keyboard_ = nullptr;
     xkb_context* xkb_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* key_state_ = nullptr;
@@ -687,6 +748,22 @@ const wl_keyboard_listener WaylandWindow::keyboard_listener = {
         window.repeat_delay_ms_ = std::clamp(delay, 0, 10'000);
         if (window.repeat_rate_ == 0) window.repeat_key_.reset();
     },
+};
+
+const wl_pointer_listener WaylandWindow::pointer_listener = {
+    [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
+        of(data).pointer_entered(surface, serial);
+    },
+    [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+    [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+    // The frame, axis source, axis stop and discrete steps of later versions.
+    [](void*, wl_pointer*) {},
+    [](void*, wl_pointer*, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
 };
 
 libdecor_interface WaylandWindow::decor_interface = {

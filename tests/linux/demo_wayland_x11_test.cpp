@@ -40,7 +40,6 @@ protected:
         ASSERT_GT(demo_, 0);
         place_ = weston_.wait_until_found(first_frame, WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
         ASSERT_TRUE(place_.found()) << "weston's window never showed the demo's first frame; " << weston_.report(demo_);
-        ASSERT_TRUE(weston_.x().focus(weston_.window())) << weston_.report(demo_);
     }
 
     void keys(const std::vector<std::string>& step) {
@@ -71,6 +70,8 @@ protected:
         return {};
     }
 
+    // Escape ends the demo with 0. weston's window has X's focus again first, if a test gave it
+    // away.
     void end_with_escape() {
         ASSERT_TRUE(weston_.x().focus(weston_.window())) << weston_.report(demo_);
         EXPECT_EQ(weston_.x().hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << weston_.report(demo_);
@@ -99,6 +100,7 @@ TEST_F(DemoOnWayland, ShowsTheXFrameWithoutOpenGLAndCostsAsOnX) {
     const long x_resident_kib = resident_kib_of(std::to_string(on_x));
     ASSERT_TRUE(x.focus(window));
     ASSERT_EQ(x.hold_key_until_exit(on_x, "Escape", std::chrono::seconds(30)), 0) << x.report(on_x);
+    ASSERT_TRUE(x.focus(weston_.window()));
 
     ASSERT_NO_FATAL_FAILURE(start_demo(x_frame));
     const std::string pid = std::to_string(demo_);
@@ -119,20 +121,26 @@ TEST_F(DemoOnWayland, KeysMoveTheLightAndTwinsCountAsOneKey) {
     const std::vector<std::uint32_t> no_user_light = lit_scene(background_, std::nullopt);
     ASSERT_NO_FATAL_FAILURE(start_demo(red_at_home));
 
-    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
-    expect_scene(green_at_home, "the green user light");
-
-    keys({"keydown", "Right"});
-    expect_scene(no_user_light, "the frame with the user light moved away");
-    keys({"keydown", "KP_Home"});
-    expect_scene(green_at_home, "the user light held home by keypad 7");
-    // Grey Home down and up again: keypad 7 still holds Home, so the light stays home through
-    // the next key, which it would not reach there with Right alone held.
-    keys({"keydown", "Home", "sleep", "0.2", "keyup", "Home"});
-    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
-    expect_scene(red_at_home, "the red user light still home, keypad 7 held");
-    keys({"keyup", "KP_Home"});
-    expect_scene(no_user_light, "the light moved away once keypad 7 is up");
+    const std::vector<std::string> tap_enter = {"keydown", "Return", "sleep", "0.2", "keyup", "Return"};
+    struct Step {
+        std::vector<std::string> keys;
+        const std::vector<std::uint32_t>& then;
+        const char* what;
+    };
+    const Step steps[] = {
+        {tap_enter, green_at_home, "the green user light"},
+        {{"keydown", "Right"}, no_user_light, "the frame with the user light moved away"},
+        {{"keydown", "KP_Home"}, green_at_home, "the user light held home by keypad 7"},
+        // Grey Home down and up again: keypad 7 still holds Home, so the light stays home through
+        // the next key, which it would not reach there with Right alone held.
+        {{"keydown", "Home", "sleep", "0.2", "keyup", "Home"}, green_at_home, "the light home after grey Home"},
+        {tap_enter, red_at_home, "the red user light still home, keypad 7 held"},
+        {{"keyup", "KP_Home"}, no_user_light, "the light moved away once keypad 7 is up"},
+    };
+    for (const Step& step : steps) {
+        keys(step.keys);
+        expect_scene(step.then, step.what);
+    }
     keys({"keyup", "Right"});
     end_with_escape();
 }
@@ -164,9 +172,29 @@ TEST_F(DemoOnWayland, TheCloseButtonLeavesItRunningAndEscapeEndsIt) {
     const int button_y = place_.y - 12;
     keys({"mousemove", std::to_string(button_x), std::to_string(button_y), "sleep", "0.2", "click", "1"});
     ASSERT_TRUE(weston_.pointer_to_corner());
-    ASSERT_TRUE(weston_.x().focus(weston_.window()));
     keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
     expect_scene(lit_scene(background_, 0x00FF00), "the green user light after the close button");
+    end_with_escape();
+}
+
+// Over the window the pointer is drawn, as over any program's window: weston draws none over a
+// surface that sets no cursor.
+TEST_F(DemoOnWayland, ThePointerOverTheWindowIsShown) {
+    const std::vector<std::uint32_t> red_at_home = lit_scene(background_, 0xFF0000);
+    ASSERT_NO_FATAL_FAILURE(start_demo(red_at_home));
+    keys({"mousemove", std::to_string(place_.x + WIDTH / 2), std::to_string(place_.y + HEIGHT / 2)});
+    // The rows below the pointer's hot spot, as the frame has them.
+    const std::vector<std::uint32_t> frame_rows(red_at_home.begin() + HEIGHT / 2 * WIDTH, red_at_home.begin() + (HEIGHT / 2 + 16) * WIDTH);
+    bool drawn = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::uint32_t> rows = weston_.surface_rows(place_, WIDTH, HEIGHT / 2, HEIGHT / 2 + 16);
+        drawn = !rows.empty() && rows != frame_rows;
+        if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(drawn) << "no pointer over the window; " << weston_.report(demo_);
+    ASSERT_TRUE(weston_.pointer_to_corner());
+    expect_scene(red_at_home, "the frame once the pointer has left it");
     end_with_escape();
 }
 
