@@ -70,10 +70,8 @@ protected:
         return {};
     }
 
-    // Escape ends the demo with 0. weston's window has X's focus again first, if a test gave it
-    // away.
+    // Escape ends the demo with 0.
     void end_with_escape() {
-        ASSERT_TRUE(weston_.x().focus(weston_.window())) << weston_.report(demo_);
         EXPECT_EQ(weston_.x().hold_key_until_exit(demo_, "Escape", std::chrono::seconds(30)), 0) << weston_.report(demo_);
     }
 
@@ -107,7 +105,9 @@ TEST_F(DemoOnWayland, ShowsTheXFrameWithoutOpenGLAndCostsAsOnX) {
     EXPECT_EQ(opengl_libraries(pid), std::set<std::string>{});
     EXPECT_LE(thread_count(pid), x_threads);
     const long resident_kib = resident_kib_of(pid);
+#ifndef LIGHTDEMO_SANITIZED
     EXPECT_LE(resident_kib, 48 * 1024) << "on X: " << x_resident_kib << " KiB";
+#endif
     RecordProperty("resident_kib_on_wayland", std::to_string(resident_kib));
     RecordProperty("resident_kib_on_x", std::to_string(x_resident_kib));
     end_with_escape();
@@ -160,6 +160,11 @@ TEST_F(DemoOnWayland, ALossOfFocusReleasesTheKeys) {
     ASSERT_TRUE(weston_.x().focus_another_window());
     expect_scene(lit_scene(background_, std::nullopt), "the frame with the user light off, drawn once Space was let go");
     keys({"keyup", "space"});
+    // Back to weston, and the demo's window clicked, as a user gives a window the keyboard again:
+    // weston does not always hand it back when its own window regains X's focus.
+    ASSERT_TRUE(weston_.x().focus(weston_.window()));
+    keys({"mousemove", std::to_string(place_.x + WIDTH / 2), std::to_string(place_.y + HEIGHT / 2), "click", "1"});
+    ASSERT_TRUE(weston_.pointer_to_corner());
     end_with_escape();
 }
 
