@@ -113,11 +113,12 @@ WestonSession::WestonSession(int scale, int width, int height)
     failure_ = "weston's window did not show its desktop";
 }
 
-WestonSession::~WestonSession() {
-    if (weston_ && weston_->started()) {
-        kill(weston_->pid(), SIGTERM);
-        weston_->wait(std::chrono::milliseconds(5000));
-    }
+WestonSession::~WestonSession() { stop_compositor(); }
+
+bool WestonSession::stop_compositor() {
+    if (!weston_ || !weston_->started()) return false;
+    if (!weston_->waited()) kill(weston_->pid(), SIGTERM);
+    return weston_->wait(std::chrono::milliseconds(5000)) != -1 || weston_->has_ended();
 }
 
 bool WestonSession::pointer_to_corner() {

@@ -23,7 +23,9 @@
 
 #include "platform/keys/key_state.h"
 #include "platform/linux/window_sides.h"
+#include "platform/program.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/user_message.h"
 #include "platform/wayland/wayland_keys.h"
 #include "wayland/fractional-scale-v1.h"
 
@@ -163,12 +165,13 @@ private:
     // Takes in the compositor's events, types auto-repeats that are due, and presents what a
     // cycle could not, once a buffer or the compositor's frame is free.
     void serve() {
-        if (lost_) return;
         if (libdecor_dispatch(decor_, 0) < 0 || wl_display_get_error(display_) != 0) {
-            // Nothing can be shown any more; the program goes on, as with a window that is gone.
-            lost_ = true;
-            inputs_.push_back({KeyInput::Kind::release_all});
-            return;
+            // The compositor is gone (the session ended, or it crashed): the window, and every
+            // way to end the program from it, went with it. As an X program ends when its
+            // server goes, this one says so and ends at once, without running the exit handlers
+            // while the program's thread still draws.
+            show_user_message(MessageStream::error, program_title() + ": the Wayland compositor hung up\n");
+            std::_Exit(1);
         }
         type_repeats();
         if (present_wanted_) present();
@@ -196,7 +199,7 @@ private:
     // Brings a free buffer up to the picture, damages the lines it changed and commits it; when
     // no buffer is free, or the compositor has not shown the last one, a later serve does.
     void present() {
-        if (lost_ || !configured_ || frame_pending_) return;
+        if (!configured_ || frame_pending_) return;
         Buffer* buffer = free_buffer();
         if (buffer == nullptr) return;
         const int scale = buffer->scale;
@@ -640,7 +643,6 @@ private:
     bool configured_ = false;
     bool frame_pending_ = false;   // committed, and the compositor has not yet asked for the next
     bool present_wanted_ = false;  // lines copied, or a new scale, not yet committed
-    bool lost_ = false;            // the connection to the compositor is gone
     std::string decor_failure_;
     std::string buffer_failure_;
 

@@ -203,6 +203,18 @@ TEST_F(DemoOnWayland, ThePointerOverTheWindowIsShown) {
     end_with_escape();
 }
 
+// When the compositor goes, the window and every way to end the demo go with it: the demo says
+// so in one line and ends with 1, as a program on X ends with its server.
+TEST_F(DemoOnWayland, EndsInOneLineWhenTheCompositorGoes) {
+    demo_ = weston_.start_program(DEMO, LIGHTDEMO_BINARY_DIR, {}, ChildOutput::capture);
+    ASSERT_GT(demo_, 0);
+    place_ = weston_.wait_until_found(lit_scene(background_, 0xFF0000), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
+    ASSERT_TRUE(place_.found()) << weston_.report(demo_);
+    weston_.stop_compositor();
+    EXPECT_EQ(weston_.x().wait_for_exit(demo_, std::chrono::seconds(30)), 1) << weston_.report(demo_);
+    EXPECT_EQ(weston_.x().program_err(demo_), "lightdemo: the Wayland compositor hung up\n");
+}
+
 class DemoOnWaylandAtScale2 : public DemoOnWayland {
 protected:
     DemoOnWaylandAtScale2() : DemoOnWayland(2) {}
