@@ -45,6 +45,19 @@ constexpr auto CONFIGURE_LIMIT = std::chrono::seconds(10);
 constexpr int DEFAULT_REPEAT_RATE = 25;
 constexpr int DEFAULT_REPEAT_DELAY_MS = 600;
 
+// Lets go of an input or output object: with its interface's release request where the version
+// bound has one, so that the compositor forgets it too, and destroyed otherwise.
+template <typename Proxy>
+void let_go(Proxy*& proxy, std::uint32_t release_since, void (*release)(Proxy*), void (*destroy)(Proxy*)) {
+    if (proxy == nullptr) return;
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy)) >= release_since) {
+        release(proxy);
+    } else {
+        destroy(proxy);
+    }
+    proxy = nullptr;
+}
+
 // One shared-memory buffer of the window's picture, at one scale.
 struct Buffer {
     wl_buffer* buffer = nullptr;
@@ -69,15 +82,7 @@ struct Output {
     std::uint32_t name = 0;
     int scale = 1;
     int refresh_millihertz = 0;
-    ~Output() {
-        if (output != nullptr) {
-            if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-                wl_output_release(output);
-            } else {
-                wl_output_destroy(output);
-            }
-        }
-    }
+    ~Output() { let_go(output, WL_OUTPUT_RELEASE_SINCE_VERSION, wl_output_release, wl_output_destroy); }
 };
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -457,15 +462,7 @@ private:
         }
     }
 
-    void drop_keyboard() {
-        if (keyboard_ == nullptr) return;
-        if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-            wl_keyboard_release(keyboard_);
-        } else {
-            wl_keyboard_destroy(keyboard_);
-        }
-        keyboard_ = nullptr;
-    }
+    void drop_keyboard() { let_go(keyboard_, WL_KEYBOARD_RELEASE_SINCE_VERSION, wl_keyboard_release, wl_keyboard_destroy); }
 
     // ---- The pointer ---------------------------------------------------------------------
 
@@ -495,15 +492,7 @@ private:
                               static_cast<std::int32_t>(image->hotspot_y) / scale);
     }
 
-    void drop_pointer() {
-        if (pointer_ == nullptr) return;
-        if (wl_pointer_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION) {
-            wl_pointer_release(pointer_);
-        } else {
-            wl_pointer_destroy(pointer_);
-        }
-        pointer_ = nullptr;
-    }
+    void drop_pointer() { let_go(pointer_, WL_POINTER_RELEASE_SINCE_VERSION, wl_pointer_release, wl_pointer_destroy); }
 
     // ---- The compositor's globals --------------------------------------------------------
 
@@ -562,13 +551,7 @@ private:
         if (surface_ != nullptr) wl_surface_destroy(surface_);
         entered_.clear();
         outputs_.clear();
-        if (globals_.seat != nullptr) {
-            if (wl_seat_get_version(globals_.seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
-                wl_seat_release(globals_.seat);
-            } else {
-                wl_seat_destroy(globals_.seat);
-            }
-        }
+        let_go(globals_.seat, WL_SEAT_RELEASE_SINCE_VERSION, wl_seat_release, wl_seat_destroy);
         if (globals_.shm != nullptr) wl_shm_destroy(globals_.shm);
         if (globals_.compositor != nullptr) wl_compositor_destroy(globals_.compositor);
         if (registry_ != nullptr) wl_registry_destroy(registry_);
