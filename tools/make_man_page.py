@@ -66,7 +66,7 @@ def main(help_file, version, date, output):
         roff(prose[1]),
         'The installed program starts from its menu entry in the folder that holds its own picture.',
         '.SH EXIT STATUS',
-        '0 when Escape ends it, 1 when no window can be opened, 2 for an argument it does not know.',
+        '0 when Escape ends it, 1 when no window can be opened or the window system goes away, 2 for an argument it does not know.',
     ]
     with open(output, 'w', encoding='utf-8') as f:
         f.write('\n'.join(page) + '\n')
