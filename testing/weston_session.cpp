@@ -115,10 +115,11 @@ WestonSession::WestonSession(int scale, int width, int height)
 
 WestonSession::~WestonSession() { stop_compositor(); }
 
-bool WestonSession::stop_compositor() {
-    if (!weston_ || !weston_->started()) return false;
-    if (!weston_->waited()) kill(weston_->pid(), SIGTERM);
-    return weston_->wait(std::chrono::milliseconds(5000)) != -1 || weston_->has_ended();
+void WestonSession::stop_compositor() {
+    if (!weston_ || !weston_->started() || weston_->waited()) return;
+    kill(weston_->pid(), SIGTERM);
+    // Killed outright when it outlasts this.
+    weston_->wait(std::chrono::milliseconds(5000));
 }
 
 bool WestonSession::pointer_to_corner() {

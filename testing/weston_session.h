@@ -63,8 +63,8 @@ public:
     // across; empty when weston's window could not be captured.
     std::vector<std::uint32_t> surface_rows(SurfacePlace place, int width, int first, int end);
 
-    // Ends weston, as when the user's session ends; true once it has ended.
-    bool stop_compositor();
+    // Ends weston, as when the user's session ends, and waits until it has.
+    void stop_compositor();
 
     // For failure messages: the X session's report and what weston wrote.
     std::string report(pid_t pid);

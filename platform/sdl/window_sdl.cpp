@@ -15,6 +15,7 @@
 #include "platform/keys/key_table.h"
 #include "platform/linux/window_sides.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/screen/window_pixels.h"
 #include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/key_table_sdl.h"
 #include "platform/sdl/window_icon.h"
@@ -204,17 +205,9 @@ private:
         end = std::min(end, copy_height_);
         SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
         const auto pitch = static_cast<std::size_t>(into->pitch);
-        const std::size_t row_bytes = static_cast<std::size_t>(copy_width_) * static_cast<std::size_t>(scale_) * 4;
         for (int line = first; line < end; ++line) {
             auto* row = static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale_) * pitch;
-            const std::uint32_t* from = image_row(screen_.image.get(), line);
-            if (scale_ == 1) {
-                std::memcpy(row, from, row_bytes);
-                continue;
-            }
-            auto* to = reinterpret_cast<std::uint32_t*>(row);
-            for (int x = 0; x < copy_width_; ++x) std::fill_n(to + static_cast<std::ptrdiff_t>(x) * scale_, scale_, from[x]);
-            for (int again = 1; again < scale_; ++again) std::memcpy(row + static_cast<std::size_t>(again) * pitch, row, row_bytes);
+            write_scaled_line(image_row(screen_.image.get(), line), copy_width_, scale_, row, pitch);
         }
         rects_.push_back(SDL_Rect{0, first * scale_, copy_width_ * scale_, (end - first) * scale_});
     }

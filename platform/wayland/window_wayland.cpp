@@ -25,6 +25,7 @@
 #include "platform/linux/window_sides.h"
 #include "platform/program.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/screen/window_pixels.h"
 #include "platform/user_message.h"
 #include "platform/wayland/wayland_keys.h"
 #include "wayland/fractional-scale-v1.h"
@@ -294,22 +295,18 @@ private:
         return buffer;
     }
 
-    // A buffer the program cannot have leaves the window as it is; saying so once is enough.
+    // A buffer the program cannot have leaves the window as it is, and a later present tries
+    // again; saying so once is enough.
     void note_buffer_failure(const std::string& why) {
-        if (buffer_failure_.empty()) buffer_failure_ = why;
+        if (buffer_failure_noted_) return;
+        buffer_failure_noted_ = true;
+        show_user_message(MessageStream::error, program_title() + ": no buffer for the window: " + why + "\n");
     }
 
     void write_line(Buffer& buffer, int line) {
-        const std::uint32_t* from = picture_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width_);
-        const int scale = buffer.scale;
         const auto row_words = static_cast<std::size_t>(buffer.width);
-        std::uint32_t* to = buffer.pixels + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale) * row_words;
-        if (scale == 1) {
-            std::memcpy(to, from, row_words * 4);
-            return;
-        }
-        for (int x = 0; x < width_; ++x) std::fill_n(to + static_cast<std::ptrdiff_t>(x) * scale, scale, from[x]);
-        for (int again = 1; again < scale; ++again) std::memcpy(to + static_cast<std::size_t>(again) * row_words, to, row_words * 4);
+        write_scaled_line(picture_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width_), width_, buffer.scale,
+                          buffer.pixels + static_cast<std::size_t>(line) * static_cast<std::size_t>(buffer.scale) * row_words, row_words * 4);
     }
 
     void damage(int first, int end, int scale) {
@@ -324,12 +321,14 @@ private:
         for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
             if ((*it)->buffer != released) continue;
             (*it)->held = false;
-            if ((*it)->retired) {
-                if (shown_ == it->get()) shown_ = nullptr;
-                buffers_.erase(it);
-            }
+            if ((*it)->retired) drop_buffer(it);
             return;
         }
+    }
+
+    std::vector<std::unique_ptr<Buffer>>::iterator drop_buffer(std::vector<std::unique_ptr<Buffer>>::iterator it) {
+        if (shown_ == it->get()) shown_ = nullptr;
+        return buffers_.erase(it);
     }
 
     // ---- Scale ---------------------------------------------------------------------------
@@ -361,8 +360,7 @@ private:
                 (*it)->retired = true;
                 ++it;
             } else {
-                if (shown_ == it->get()) shown_ = nullptr;
-                it = buffers_.erase(it);
+                it = drop_buffer(it);
             }
         }
         if (changed || scale != committed_scale_) present_wanted_ = true;
@@ -627,7 +625,7 @@ private:
     bool frame_pending_ = false;   // committed, and the compositor has not yet asked for the next
     bool present_wanted_ = false;  // lines copied, or a new scale, not yet committed
     std::string decor_failure_;
-    std::string buffer_failure_;
+    bool buffer_failure_noted_ = false;
 
     wl_pointer* pointer_ = nullptr;
     wl_surface* cursor_surface_ = nullptr;

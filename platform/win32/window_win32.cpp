@@ -17,6 +17,7 @@
 
 #include "platform/keys/key_state.h"
 #include "platform/screen/window_cycle.h"
+#include "platform/screen/window_pixels.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/window.h"
@@ -378,10 +379,8 @@ private:
             const auto shown_row = static_cast<std::size_t>(shown_width);
             scaled_.resize(shown_row * static_cast<std::size_t>(lines) * static_cast<std::size_t>(scale));
             for (int line = 0; line < lines; ++line) {
-                const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(first + line) * static_cast<std::size_t>(width_);
-                std::uint32_t* to = scaled_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale) * shown_row;
-                for (int x = 0; x < width_; ++x) std::fill_n(to + static_cast<std::size_t>(x) * static_cast<std::size_t>(scale), scale, from[x]);
-                for (int copy = 1; copy < scale; ++copy) std::memcpy(to + static_cast<std::size_t>(copy) * shown_row, to, shown_row * 4);
+                write_scaled_line(frame_.data() + static_cast<std::size_t>(first + line) * static_cast<std::size_t>(width_), width_, scale,
+                                  scaled_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale) * shown_row, shown_row * 4);
             }
             rows = scaled_.data();
         }
