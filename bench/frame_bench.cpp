@@ -1,8 +1,8 @@
 // The drawing of one frame on an open 800 × 600 screen, next to what the memory itself allows: a
 // memcpy of one frame, and a "touch" that reads a frame of source pixels and reads and writes a
 // frame of destination pixels, the least work an alpha put can do. Whole frames are timed in turn
-// with a memcpy, drawn both ways (recorded and run in bands at the unlock, and at once); the
-// pieces of a frame are timed drawn at once. Whole passes with A and Z held are timed in turn with
+// with a memcpy, drawn both ways (recorded and run in bands at the unlock, and at once), and so
+// are the parts of a recorded frame; the pieces of a frame are timed drawn at once. Whole passes with A and Z held are timed in turn with
 // passes that only write the user light's picture, the least any rebuild can cost. The rebuild is
 // timed at six settings. After the library's own table a summary compares medians with targets.
 
@@ -224,8 +224,11 @@ std::map<std::string, std::vector<double>> times_in_turn;
 void frames_in_turn(benchmark::State& state) {
     std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
     std::vector<std::uint32_t> destination(FRAME_PIXELS, 0);
+    // Each frame timed follows a frame drawn the same way, as frames follow one another in the
+    // program's loop: the band threads are awake, and each holds in its cache the rows it drew.
     const auto timed_frame = [](bool recorded) {
         set_screen_drawing_recorded(recorded);
+        draw_one_frame();
         const auto start = Clock::now();
         draw_one_frame();
         return nanoseconds(Clock::now() - start);
@@ -240,6 +243,45 @@ void frames_in_turn(benchmark::State& state) {
         const double recorded = timed_frame(true);
         times_in_turn["frame: recorded"].push_back(recorded);
         state.SetIterationTime(recorded / 1e9);
+    }
+}
+
+void empty_band(void*, int, int) {}
+
+// The parts of a recorded frame timed in turn with a memcpy of the frame: taking the lock,
+// recording the frame (the demo's own drawing calls), running the recording in bands, the unlock,
+// and a job of as many bands that does nothing, which is what handing bands to the helpers and
+// waiting for them costs.
+void frame_parts_in_turn(benchmark::State& state) {
+    std::vector<std::uint32_t> source(FRAME_PIXELS, 0x12345678);
+    std::vector<std::uint32_t> destination(FRAME_PIXELS, 0);
+    set_screen_drawing_recorded(true);
+    draw_one_frame();
+    for (auto _ : state) {
+        const auto copy_start = Clock::now();
+        std::memcpy(destination.data(), source.data(), FRAME_PIXELS * 4);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+        const auto copy_end = Clock::now();
+        draw_one_frame();
+        const auto lock_start = Clock::now();
+        lock_screen();
+        const auto record_start = Clock::now();
+        draw_frame(*scene);
+        const auto run_start = Clock::now();
+        run_recorded_drawing();
+        const auto unlock_start = Clock::now();
+        unlock_screen(-1, -1);
+        const auto empty_start = Clock::now();
+        run_in_bands_of(SCREEN_HEIGHT, 16, empty_band, nullptr);
+        const auto end = Clock::now();
+        times_in_turn["parts: memcpy"].push_back(nanoseconds(copy_end - copy_start));
+        times_in_turn["parts: lock"].push_back(nanoseconds(record_start - lock_start));
+        times_in_turn["parts: record"].push_back(nanoseconds(run_start - record_start));
+        times_in_turn["parts: run"].push_back(nanoseconds(unlock_start - run_start));
+        times_in_turn["parts: unlock"].push_back(nanoseconds(empty_start - unlock_start));
+        times_in_turn["parts: empty job"].push_back(nanoseconds(end - empty_start));
+        state.SetIterationTime(nanoseconds(empty_start - lock_start) / 1e9);
     }
 }
 
@@ -451,6 +493,7 @@ void register_frame_benchmarks() {
     benchmark::RegisterBenchmark("whole_frame/at_once", whole_frame, false)->Unit(UNIT);
     benchmark::RegisterBenchmark("whole_frame/recorded", whole_frame, true)->Unit(UNIT);
     benchmark::RegisterBenchmark("frames_in_turn", frames_in_turn)->UseManualTime()->Unit(UNIT);
+    benchmark::RegisterBenchmark("frame_parts_in_turn", frame_parts_in_turn)->UseManualTime()->Unit(UNIT);
     benchmark::RegisterBenchmark("passes_in_turn", passes_in_turn)->UseManualTime()->Unit(UNIT);
 }
 
@@ -525,6 +568,11 @@ std::vector<Figure> where_the_time_goes(const Medians& median) {
     const auto memcpy_time = median("memcpy_frame");
     const auto touch_rows = median("touch_light_rows");
     std::vector<Figure> figures{
+        {"recorded frame: lock / memcpy, in turn", in_turn("parts: lock"), in_turn("parts: memcpy"), std::nullopt},
+        {"recorded frame: record / memcpy, in turn", in_turn("parts: record"), in_turn("parts: memcpy"), std::nullopt},
+        {"recorded frame: run in bands / memcpy, in turn", in_turn("parts: run"), in_turn("parts: memcpy"), std::nullopt},
+        {"recorded frame: unlock / memcpy, in turn", in_turn("parts: unlock"), in_turn("parts: memcpy"), std::nullopt},
+        {"empty job of 38 bands / memcpy, in turn", in_turn("parts: empty job"), in_turn("parts: memcpy"), std::nullopt},
         {"touch / memcpy", median("touch_frame"), memcpy_time, std::nullopt},
         {"touch of light rows / memcpy", touch_rows, memcpy_time, std::nullopt},
         {"alpha put, fixed light / touch of light rows", median("alpha_fixed_light"), touch_rows, std::nullopt},

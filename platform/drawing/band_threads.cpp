@@ -24,10 +24,15 @@ constexpr auto WATCH_BEFORE_SLEEP = std::chrono::microseconds(200);
 // The claim word below holds band numbers in 16 bits.
 constexpr int MAX_BANDS = 0xFFFF;
 
-// One job at a time, published through one word: the job's number in the upper 32 bits, its
-// band count in the next 16 and the next band to hand out in the lowest 16. A helper claims a band
-// with a compare-and-swap of that word, so one that wakes late can never take a band of a later
-// job, nor one past the end of its own.
+// One job at a time. Each thread taking part owns a lane: a run of the job's bands, the same
+// rows frame after frame, so that the rows of the background, the pictures and the screen that a
+// thread draws stay in its core's cache from one frame to the next instead of travelling between
+// cores. A thread works through its own lane from the front, then takes what is left of the
+// others' from their backs, so that one that starts late or is held up costs no more than its
+// own bands. A lane is one word: the job's number in the upper 32 bits, the end of the lane's
+// bands in the next 16 and its next band in the lowest 16. Bands are claimed with a
+// compare-and-swap of that word, so a helper that wakes late can never take a band of a later
+// job, nor one outside its own.
 class BandPool {
 public:
     explicit BandPool(int helpers) {
@@ -41,69 +46,92 @@ public:
         context_ = context;
         rows_ = rows;
         band_rows_ = band_rows;
-        helpers_wanted_.store(helpers, std::memory_order_relaxed);
+        bands_ = bands;
         done_.store(0, std::memory_order_relaxed);
-        const std::uint64_t job = (claim_.load(std::memory_order_relaxed) >> 32) + 1;
-        claim_.store(job << 32 | static_cast<std::uint64_t>(bands) << 16, std::memory_order_release);
-        claim_.notify_all();
+        const std::uint64_t job = (job_.load(std::memory_order_relaxed) & 0xFFFFFFFFu) + 1;
+        const int lanes = helpers + 1;
+        for (int lane = 0; lane < lanes; ++lane) {
+            const auto first = static_cast<std::uint64_t>(bands * lane / lanes);
+            const auto end = static_cast<std::uint64_t>(bands * (lane + 1) / lanes);
+            lanes_[lane].word.store(job << 32 | end << 16 | first, std::memory_order_release);
+        }
+        job_.store(static_cast<std::uint64_t>(helpers) << 32 | job, std::memory_order_release);
+        job_.notify_all();
 
-        work_through(job);
+        work_through(job, 0, lanes);
         // The last bands may still be running on helpers; they are short, so spin for them.
         while (done_.load(std::memory_order_acquire) != bands) std::this_thread::yield();
     }
 
 private:
+    struct alignas(64) Lane {
+        std::atomic<std::uint64_t> word{0};
+    };
+
     void serve(int index) {
         std::uint64_t seen = 0;
         for (;;) {
             const auto watch_until = std::chrono::steady_clock::now() + WATCH_BEFORE_SLEEP;
-            while (claim_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < watch_until) {
+            while (job_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < watch_until) {
                 std::this_thread::yield();
             }
-            claim_.wait(seen, std::memory_order_acquire);
-            seen = claim_.load(std::memory_order_acquire);
-            // A helper left out may read the count of a later job here; it then only misses or
-            // joins that job's claims, which the claim word keeps exact either way.
-            if (index < helpers_wanted_.load(std::memory_order_relaxed)) work_through(seen >> 32);
+            job_.wait(seen, std::memory_order_acquire);
+            seen = job_.load(std::memory_order_acquire);
+            // A helper left out of a job takes no lane of it; one that reads a later job here
+            // only misses or joins that job, which the lanes' words keep exact either way.
+            const auto helpers = static_cast<int>(seen >> 32);
+            if (index < helpers) work_through(seen & 0xFFFFFFFFu, index + 1, helpers + 1);
         }
     }
 
-    // Claims and runs bands of job `job` until none is left.
-    void work_through(std::uint64_t job) {
-        std::uint64_t current = claim_.load(std::memory_order_acquire);
+    // Claims and runs bands of job `job`, which has `lanes` lanes, its own lane's first, until
+    // none is left.
+    void work_through(std::uint64_t job, int own_lane, int lanes) {
         // Counted once on the way out: the job cannot end, nor the count be reset, before then.
         int finished = 0;
-        for (;;) {
-            const auto bands = static_cast<int>(current >> 16 & 0xFFFF);
-            const auto band = static_cast<int>(current & 0xFFFF);
-            if ((current >> 32) != job || band >= bands) {
-                if (finished > 0) done_.fetch_add(finished, std::memory_order_release);
-                return;
+        for (int step = 0; step < lanes; ++step) {
+            const int lane = (own_lane + step) % lanes;
+            std::atomic<std::uint64_t>& word = lanes_[lane].word;
+            std::uint64_t current = word.load(std::memory_order_acquire);
+            for (;;) {
+                const auto end = static_cast<int>(current >> 16 & 0xFFFF);
+                const auto next = static_cast<int>(current & 0xFFFF);
+                if ((current >> 32) != job || next >= end) break;
+                // Its own lane from the front, another's from the back.
+                const bool own = step == 0;
+                const std::uint64_t claimed = own ? current + 1 : current - (std::uint64_t{1} << 16);
+                if (!word.compare_exchange_weak(current, claimed, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+                // The claim succeeded, so the job's fields are this job's and stay so until its
+                // last band is done.
+                run_band(own ? next : end - 1);
+                ++finished;
+                current = word.load(std::memory_order_acquire);
             }
-            if (!claim_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
-            // The claim succeeded, so the job's fields are this job's and stay so until its
-            // last band is done.
-            int first = 0;
-            int end = 0;
-            if (band_rows_ > 0) {
-                first = band * band_rows_;
-                end = std::min(rows_, first + band_rows_);
-            } else {
-                first = static_cast<int>(static_cast<long long>(rows_) * band / bands);
-                end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands);
-            }
-            work_(context_, first, end);
-            ++finished;
-            current = claim_.load(std::memory_order_acquire);
         }
+        if (finished > 0) done_.fetch_add(finished, std::memory_order_release);
+    }
+
+    void run_band(int band) {
+        int first = 0;
+        int end = 0;
+        if (band_rows_ > 0) {
+            first = band * band_rows_;
+            end = std::min(rows_, first + band_rows_);
+        } else {
+            first = static_cast<int>(static_cast<long long>(rows_) * band / bands_);
+            end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands_);
+        }
+        work_(context_, first, end);
     }
 
     RowWork work_ = nullptr;
     void* context_ = nullptr;
     int rows_ = 0;
     int band_rows_ = 0;
-    std::atomic<int> helpers_wanted_{0};
-    std::atomic<std::uint64_t> claim_{0};
+    int bands_ = 0;
+    Lane lanes_[MAX_BAND_THREADS];
+    // The number of helpers taking part in the upper 32 bits, the job's number in the lower.
+    std::atomic<std::uint64_t> job_{0};
     std::atomic<int> done_{0};
 };
 
