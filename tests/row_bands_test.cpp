@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,43 @@ TEST(RowBands, EveryRowOnceInBandsOfTheSizeAsked) {
         }
     }
     EXPECT_GE(row_band_threads(), 1);
+}
+
+// Each thread has bands of its own, but one held up in a band must not hold back the rest: the
+// band holding one row waits until every other row is done, which happens only if the others
+// take over the held thread's remaining bands. Each band is the held one in turn, so that the
+// held band is once the first of every thread's own.
+TEST(RowBands, AThreadHeldUpInABandLeavesItsOtherBandsToTheRest) {
+    if (row_band_threads() < 2) GTEST_SKIP() << "one drawing thread";
+    constexpr int ROWS = 600;
+    constexpr int BAND_ROWS = 16;
+    for (int held_row = 0; held_row < ROWS; held_row += BAND_ROWS) {
+        struct Context {
+            int held_row;
+            std::atomic<int> rows_done{0};
+            std::atomic<bool> gave_up{false};
+        } context{held_row};
+        run_in_row_bands(
+            ROWS, BAND_ROWS,
+            [](void* opaque, int first, int end) {
+                auto& c = *static_cast<Context*>(opaque);
+                if (c.held_row >= first && c.held_row < end) {
+                    // Waits on the others' progress; the deadline only ends a test that fails.
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (c.rows_done.load() != ROWS - (end - first)) {
+                        if (std::chrono::steady_clock::now() > deadline) {
+                            c.gave_up = true;
+                            break;
+                        }
+                        std::this_thread::yield();
+                    }
+                }
+                c.rows_done.fetch_add(end - first);
+            },
+            &context);
+        ASSERT_FALSE(context.gave_up) << "the band of row " << held_row << " waited for the others in vain";
+        EXPECT_EQ(context.rows_done.load(), ROWS);
+    }
 }
 
 // The cores this process may use.
