@@ -21,18 +21,18 @@ constexpr int BANDS_PER_THREAD = 8;
 // A frame's large jobs follow one another closely; a helper that has just finished one watches
 // for the next this long before it sleeps, since waking a sleeping thread takes longer.
 constexpr auto WATCH_BEFORE_SLEEP = std::chrono::microseconds(200);
-// The claim word below holds band numbers in 16 bits.
+// The lanes' words hold band numbers in 16 bits.
 constexpr int MAX_BANDS = 0xFFFF;
 
-// One job at a time. Each thread taking part owns a lane: a run of the job's bands, the same
-// rows frame after frame, so that the rows of the background, the pictures and the screen that a
-// thread draws stay in its core's cache from one frame to the next instead of travelling between
-// cores. A thread works through its own lane from the front, then takes what is left of the
-// others' from their backs, so that one that starts late or is held up costs no more than its
-// own bands. A lane is one word: the job's number in the upper 32 bits, the end of the lane's
-// bands in the next 16 and its next band in the lowest 16. Bands are claimed with a
-// compare-and-swap of that word, so a helper that wakes late can never take a band of a later
-// job, nor one outside its own.
+// One job at a time. Each thread taking part owns a lane of the job's bands, every lanes-th band
+// (band_of_slot), the same rows job after job, so that the rows of the background, the pictures
+// and the screen that a thread draws stay in its core's cache from one frame to the next instead
+// of travelling between cores. A thread works through its own lane from the front, then takes
+// what is left of the others' from their backs, so that one that starts late or is held up costs
+// no more than its own bands. A lane is one word over slots, which band_of_slot turns into bands:
+// the job's number in the upper 32 bits, the end of the lane's slots in the next 16 and its next
+// slot in the lowest 16. Slots are claimed with a compare-and-swap of that word, so a helper that
+// wakes late can never take a band of a later job, nor one outside the lane.
 class BandPool {
 public:
     explicit BandPool(int helpers) {
@@ -47,12 +47,18 @@ public:
         rows_ = rows;
         band_rows_ = band_rows;
         bands_ = bands;
+        lane_count_ = helpers + 1;
         done_.store(0, std::memory_order_relaxed);
-        const std::uint64_t job = (job_.load(std::memory_order_relaxed) & 0xFFFFFFFFu) + 1;
-        const int lanes = helpers + 1;
+        // Numbers wrap at 32 bits, within hours at the frame rates here; the words compare them so.
+        const std::uint64_t job = ((job_.load(std::memory_order_relaxed) & 0xFFFFFFFFu) + 1) & 0xFFFFFFFFu;
+        const int lanes = lane_count_;
+        // Each lane's slots are one stripe (band_of_slot): the longer stripes first.
+        const auto stripe_start = [&](int lane) {
+            return static_cast<std::uint64_t>(lane * (bands / lanes) + std::min(lane, bands % lanes));
+        };
         for (int lane = 0; lane < lanes; ++lane) {
-            const auto first = static_cast<std::uint64_t>(bands * lane / lanes);
-            const auto end = static_cast<std::uint64_t>(bands * (lane + 1) / lanes);
+            const std::uint64_t first = stripe_start(lane);
+            const std::uint64_t end = stripe_start(lane + 1);
             lanes_[lane].word.store(job << 32 | end << 16 | first, std::memory_order_release);
         }
         job_.store(static_cast<std::uint64_t>(helpers) << 32 | job, std::memory_order_release);
@@ -111,7 +117,20 @@ private:
         if (finished > 0) done_.fetch_add(finished, std::memory_order_release);
     }
 
-    void run_band(int band) {
+    // A lane's run of slots holds every lanes-th band, from the lane's own first one on: the
+    // costly rows of a job, often near one another (a light's disc, the thick end of a triangle),
+    // are then shared by all, and each thread still draws the same rows from job to job.
+    int band_of_slot(int slot) const {
+        const int per_lane = bands_ / lane_count_;
+        const int longer_stripes = bands_ % lane_count_;  // the stripes of per_lane + 1 bands come first
+        const int in_longer = longer_stripes * (per_lane + 1);
+        if (slot < in_longer) return slot % (per_lane + 1) * lane_count_ + slot / (per_lane + 1);
+        const int rest = slot - in_longer;
+        return rest % per_lane * lane_count_ + longer_stripes + rest / per_lane;
+    }
+
+    void run_band(int slot) {
+        const int band = band_of_slot(slot);
         int first = 0;
         int end = 0;
         if (band_rows_ > 0) {
@@ -129,6 +148,7 @@ private:
     int rows_ = 0;
     int band_rows_ = 0;
     int bands_ = 0;
+    int lane_count_ = 1;
     Lane lanes_[MAX_BAND_THREADS];
     // The number of helpers taking part in the upper 32 bits, the job's number in the lower.
     std::atomic<std::uint64_t> job_{0};
