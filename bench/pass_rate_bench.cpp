@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/drawing/band_threads.h"
+#include "platform/drawing/blend.h"
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/screen_target.h"
 #include "platform/screen.h"
@@ -328,6 +329,7 @@ struct Options {
     double measured_seconds = 2.0;
     int rounds = 5;
     double soak_seconds = 0;
+    std::string blend_kernel;  // empty: the fastest
 };
 
 bool parse_seconds(const char* text, double& seconds) {
@@ -342,6 +344,10 @@ bool parse_options(int argc, char** argv, Options& options) {
     // Every option is a flag followed by its value.
     for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
+        if (flag == "--blend-kernel" && i + 1 < argc) {
+            options.blend_kernel = argv[i + 1];
+            continue;
+        }
         double* target = nullptr;
         if (flag == "--seconds") target = &options.measured_seconds;
         if (flag == "--warm-up") target = &options.warm_up_seconds;
@@ -463,13 +469,19 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N]\n"
+                     "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N] [--blend-kernel K]\n"
                      "  --rounds R        times each plan runs, taking turns (default 5)\n"
                      "  --seconds S       measured time of each run (default 2)\n"
                      "  --warm-up S       passes run before measuring (default 0.5)\n"
                      "  --soak-seconds N  also run idle for N seconds and compare resident memory\n"
-                     "                    at 5 s with the end\n",
+                     "                    at 5 s with the end\n"
+                     "  --blend-kernel K  blend with kernel K (portable, sse2, avx2, avx512) instead of\n"
+                     "                    the fastest, as the page's 128-bit kernel against sse2\n",
                      argv[0]);
+        return 2;
+    }
+    if (!set_blend_kernel(options.blend_kernel)) {
+        std::fprintf(stderr, "pass_rate_bench: this processor has no blend kernel named %s\n", options.blend_kernel.c_str());
         return 2;
     }
 #ifdef _WIN32
@@ -482,10 +494,11 @@ int main(int argc, char** argv) {
 #endif
 
     const bool background_found = std::filesystem::exists("ow.bmp");
-    std::printf("Pass rate of the demo loop: video driver %s, %s, %d drawing threads; %d rounds of each plan, %.1f s "
-                "warm-up and %.1f s measured per run\n",
+    std::printf("Pass rate of the demo loop: video driver %s, %s, %d drawing threads, blend kernel %s; %d rounds of each "
+                "plan, %.1f s warm-up and %.1f s measured per run\n",
                 video_driver,
                 background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
+                options.blend_kernel.empty() ? chosen_blend_kernel().name : options.blend_kernel.c_str(),
                 options.rounds, options.warm_up_seconds, options.measured_seconds);
 
     Results results;

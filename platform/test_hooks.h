@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/image.h"
@@ -55,6 +56,10 @@ void set_presenting(bool on);
 // drawing either way.
 void set_screen_drawing_recorded(bool on);
 bool screen_drawing_recorded();
+// Alpha puts blend with the kernel of this name from runnable_blend_kernels (blend.h) instead of
+// the fastest, so that a benchmark can give the desktop the page's vector width; an empty name
+// restores the fastest. False, with nothing changed, for a name this processor cannot run.
+bool set_blend_kernel(std::string_view name);
 
 // The clock that timer_seconds reads, in seconds, so that a test can step time instead of
 // waiting for it; an empty one restores the counter. Set it only while no demo runs.

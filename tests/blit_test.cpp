@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/drawing/blend.h"
 #include "platform/drawing/draw_target.h"
 #include "platform/image.h"
+#include "platform/test_hooks.h"
 #include "testing/reference_blend.h"
 
 namespace {
@@ -276,6 +278,23 @@ TEST(PutImage, LargePutsSharedAcrossThreadsEqualThePlainResult) {
             EXPECT_EQ(pixel_block(target.get()), expected) << position.x << ", " << position.y;
         }
     }
+}
+
+// put_image's alpha mode with each kernel this processor runs, chosen through the test hook that
+// benchmarks use to give the desktop the page's vector width: the reference's pixels every time.
+TEST(PutImage, AlphaPutsWithEveryKernelEqualTheReference) {
+    const ImagePtr source = patterned_image(300, 200, 5);
+    for (const BlendKernel& kernel : runnable_blend_kernels()) {
+        ASSERT_TRUE(set_blend_kernel(kernel.name));
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-37, 11}, std::pair{513, 420}}) {
+            const ImagePtr target = patterned_image(801, 603, 9);
+            const std::vector<std::uint32_t> expected = reference_put(target.get(), source.get(), x, y, BlitMode::alpha);
+            ASSERT_TRUE(put_image(target.get(), x, y, source.get(), BlitMode::alpha));
+            EXPECT_EQ(pixel_block(target.get()), expected) << kernel.name << " at (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_TRUE(set_blend_kernel(""));
+    EXPECT_FALSE(set_blend_kernel("mmx"));
 }
 
 // A source noted transparent outside a span of each row is put by reading those spans alone:

@@ -26,6 +26,8 @@ std::mutex contents_mutex;
 WindowContents kept_contents;
 
 std::atomic<bool> drawing_recorded{LIGHTDEMO_DRAWING_RECORDED != 0};
+// Null for the fastest kernel.
+std::atomic<BlendRowFunction> chosen_blend{nullptr};
 
 std::atomic<bool> test_clock_set{false};
 std::mutex clock_mutex;
@@ -102,6 +104,19 @@ void set_presenting(bool on) { presenting_switch.store(on); }
 
 void set_screen_drawing_recorded(bool on) { drawing_recorded.store(on); }
 
+bool set_blend_kernel(std::string_view name) {
+    if (name.empty()) {
+        chosen_blend.store(nullptr);
+        return true;
+    }
+    for (const BlendKernel& kernel : runnable_blend_kernels()) {
+        if (name != kernel.name) continue;
+        chosen_blend.store(kernel.blend_row);
+        return true;
+    }
+    return false;
+}
+
 bool screen_drawing_recorded() { return drawing_recorded.load(); }
 
 void set_test_clock(std::function<double()> clock) {
@@ -158,6 +173,11 @@ void watch_keep_window_contents(const WindowPixels& shown, std::uint64_t present
 }
 
 bool watch_screen_drawing_recorded(bool) { return drawing_recorded.load(std::memory_order_relaxed); }
+
+BlendRowFunction watch_blend_kernel(BlendRowFunction built_in) {
+    const BlendRowFunction chosen = chosen_blend.load(std::memory_order_relaxed);
+    return chosen != nullptr ? chosen : built_in;
+}
 
 bool watch_clock(double& seconds) {
     if (!test_clock_set.load(std::memory_order_acquire)) return false;

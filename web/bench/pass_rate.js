@@ -6,7 +6,9 @@
 // against the native idle pass as it draws, recorded and run in bands over the band threads, as
 // that build draws too. The build without threads, which draws on the page's one thread, is read
 // against the native idle pass on one core (the native bench confined to one, by taskset, to the
-// first core this process may use); the native idle pass drawing at once is given beside both.
+// first core this process may use); the native idle pass drawing at once is given beside both,
+// and for the build without threads also the native one on one core blending with SSE2, whose
+// 128-bit vectors are as wide as the page's.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -43,6 +45,8 @@ async function browserRate(browser, url, seconds) {
   return ((end[0] - start[0]) * 1000) / (end[1] - start[1]);
 }
 
+const SSE2 = " on one core blending with sse2";
+
 // The native bench's modes that are read, by the name its summary gives each.
 const NATIVE_MODES = { native: "idle", "native drawing at once": "idle, drawing at once" };
 
@@ -53,9 +57,9 @@ function firstCore() {
 }
 
 // The median passes per second of each of NATIVE_MODES in one run of the native bench, its
-// names followed by `suffix`; on core `core` alone when given.
-function nativeRates(bench, seconds, core, suffix = "") {
-  const options = ["--rounds", "1", "--seconds", String(seconds)];
+// names followed by `suffix`; on core `core` alone when given, with the bench's `extra` options.
+function nativeRates(bench, seconds, core, suffix = "", extra = []) {
+  const options = ["--rounds", "1", "--seconds", String(seconds), ...extra];
   const [program, args] = core === undefined ? [bench, options] : ["taskset", ["-c", core, bench, ...options]];
   const output = execFileSync(program, args, {
     cwd: path.dirname(path.dirname(bench)), env: { ...process.env, SDL_VIDEODRIVER: "dummy" }, encoding: "utf8" });
@@ -83,7 +87,11 @@ function nativeRates(bench, seconds, core, suffix = "") {
     for (const name of BROWSERS) browsers[name] = await launchBrowser(name);
     for (let round = 1; round <= Number(rounds); ++round) {
       const line = [];
-      const native = { ...nativeRates(bench, Number(seconds)), ...nativeRates(bench, Number(seconds), core, " on one core") };
+      const native = {
+        ...nativeRates(bench, Number(seconds)),
+        ...nativeRates(bench, Number(seconds), core, " on one core"),
+        ...nativeRates(bench, Number(seconds), core, SSE2, ["--blend-kernel", "sse2"]),
+      };
       for (const [key, rate] of Object.entries(native)) {
         (rates[key] ??= []).push(rate);
         line.push(`${key} ${rate.toFixed(0)}`);
@@ -113,6 +121,9 @@ function nativeRates(bench, seconds, core, suffix = "") {
                   `(target ≥ ${target}: ${ratio >= target ? "met" : "not met"}), ÷ ${against.replace("native", "native drawing at once")} ` +
                   `${(rate / atOnce).toFixed(2)}`);
     }
+    const plain = medians[`${name} ${TARGETS.plain.build}`];
+    console.log(`${name} ${TARGETS.plain.build}: ÷ native${SSE2} ${(plain / medians[`native${SSE2}`]).toFixed(2)} ` +
+                `(the page's vector width on the desktop)`);
   }
 })().catch((error) => {
   console.error(error);
