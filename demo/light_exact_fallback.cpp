@@ -63,7 +63,7 @@ void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const
             const std::int32_t dx = unsure[entry].dx + __builtin_ctz(lanes);
             lanes &= lanes - 1;
             if (dx >= end) continue;
-            if (dx < dy) {
+            if (dx < dy && rule.earlier_rows != nullptr) {
                 alpha[dx] = rule.earlier_rows[static_cast<std::size_t>(dx) * rule.row_pitch + dy];
             } else {
                 // Squares are common here: every exact tie at falloff 0.5 lies on one. Their roots

@@ -208,6 +208,74 @@ void transpose_blocks(void* context, int first, int end) {
     }
 }
 
+// A band of quadrant rows computed whole, each straight into the picture rows at ±dy, on the
+// thread that takes the band: nothing one thread computes is read by another. Used where the
+// rebuild has helpers, as moving the octant's rows between cores for the transposes and the
+// expansion cost more there than computing the whole quadrant row.
+struct WholeRows {
+    const AlphaRule* rule;  // without earlier rows: unsure pixels are mended exactly
+    AlphaSpanFunction alpha_span;
+    const RebuildKernel* kernel;
+    Image* image;
+    std::int64_t ring_start;
+    std::int64_t ring_end;
+    std::int32_t reach_x;
+    std::uint8_t capped_alpha;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t centre_x;
+    std::int32_t centre_y;
+    std::uint32_t colour;
+    // The spans the picture was last built with, when every pixel outside them holds this colour
+    // at alpha 0; null to write every column.
+    const RowSpan* last;
+    RowSpan* spans;  // by picture row: written here
+};
+
+void compute_whole_rows(void* context, int first, int end) {
+    const auto& job = *static_cast<const WholeRows*>(context);
+    static thread_local std::vector<std::uint8_t> buffer;
+    buffer.resize(ROW_PITCH + 64);
+    std::uint8_t* const alpha = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64;
+    // Each edge walks inwards from the centre's row to the band's first row, then row by row.
+    RingEdge ring_begin_edge(job.ring_start, job.reach_x + 1);
+    RingEdge ring_end_edge(job.ring_end, job.reach_x + 1);
+    for (std::int32_t dy = first; dy < end; ++dy) {
+        const std::int64_t dy_squared = std::int64_t{dy} * dy;
+        const std::int32_t ring_begin = ring_begin_edge.at(dy_squared);
+        const std::int32_t ring_end = ring_end_edge.at(dy_squared);
+        std::fill(alpha, alpha + std::min(ring_begin, ring_end), job.capped_alpha);
+        if (ring_begin < ring_end) {
+            job.alpha_span(*job.rule, dy, ring_begin, ring_end, alpha);
+            if (dy == 0 && ring_begin == 0) alpha[0] = exact_alpha(*job.rule, 0, 0);
+        }
+        std::fill(alpha + ring_end, alpha + job.reach_x + 1, std::uint8_t{0});
+        const RowSpan span = ring_end == 0 ? RowSpan{0, 0}
+                                           : RowSpan{static_cast<std::uint16_t>(std::max(0, job.centre_x - ring_end + 1)),
+                                                     static_cast<std::uint16_t>(std::min(job.width, job.centre_x + ring_end))};
+        for (const std::int32_t row : {job.centre_y - dy, job.centre_y + dy}) {
+            if (row < 0 || row >= job.height || (dy == 0 && row != job.centre_y - dy)) continue;
+            job.spans[row] = span;
+            if (job.last == nullptr) {
+                job.kernel->expand_row(image_row(job.image, row), alpha, job.width, job.centre_x, job.colour);
+                continue;
+            }
+            // Where the old span or the new one lies, widened to whole lines.
+            const RowSpan old = job.last[row];
+            const RowSpan both = old.first >= old.end   ? span
+                                 : span.first >= span.end ? old
+                                                          : RowSpan{std::min(old.first, span.first), std::max(old.end, span.end)};
+            if (both.first >= both.end) continue;
+            const std::int32_t from = both.first / LINE_PIXELS * LINE_PIXELS;
+            const std::int32_t to = std::min(job.width, (both.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS);
+            job.kernel->expand_row(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
+        }
+    }
+}
+
+// A band of 16 quadrant rows writes up to 32 picture rows: few claims, and a short wait for the last.
+constexpr int WHOLE_ROWS_BAND = 16;
+
 // For rules outside the kernels' bounds: light_alpha at every pixel.
 void alpha_span_exact(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
     for (std::int32_t dx = begin; dx < end; ++dx) alpha[dx] = exact_alpha(rule, dy, dx);
@@ -260,7 +328,13 @@ void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::
 
 void rebuild(Light& light) { rebuild_with(light, chosen_rebuild_kernel()); }
 
-void rebuild_with(Light& light, const RebuildKernel& kernel) {
+QuadrantWay chosen_quadrant_way() {
+    return row_band_threads() > 1 ? QuadrantWay::whole_where_expanded : QuadrantWay::octant_then_transposed;
+}
+
+void rebuild_with(Light& light, const RebuildKernel& kernel) { rebuild_with(light, kernel, chosen_quadrant_way()); }
+
+void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
     if (light.is_ready != FLAG_ON) return;
     Image* image = light.image.get();
     // The picture is made LIGHT_SIDE square and never replaced; the buffer below relies on it.
@@ -301,7 +375,24 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         ring_start = std::min(ring_start, ring_end);
     }
 
-    // First every quadrant row, then the picture's rows in bands shared out over the drawing threads.
+    static thread_local std::vector<RowSpan> spans;
+    spans.resize(static_cast<std::size_t>(height));
+    if (way == QuadrantWay::whole_where_expanded) {
+        // Where the picture already holds this colour at alpha 0 outside the spans it was last
+        // built with, only the union of those and the new ones is written.
+        const RowSpan* const last = transparent_outside(image);
+        const bool incremental = last != nullptr && same_colour_outside(*image, last, light.colour);
+        // Forgotten here, on one thread, before the bands write the rows; the spans stay stored.
+        note_transparent_outside(image, nullptr);
+        WholeRows whole{&rule,        alpha_span, &kernel, image,    ring_start,   ring_end,  reach_x,
+                        capped_alpha, width,      height,  centre_x, centre_y,     light.colour,
+                        incremental ? last : nullptr, spans.data()};
+        run_in_row_bands(reach_y + 1, WHOLE_ROWS_BAND, compute_whole_rows, &whole);
+        note_transparent_outside(image, spans.data());
+        return;
+    }
+
+    // On one thread: every quadrant row first, then the picture's rows.
     static thread_local std::vector<std::uint8_t> rows;
     rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
     std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
@@ -335,8 +426,6 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) {
         compute_blocks(&quadrant, 0, blocks);
     }
     // Each row's alpha is 0 from its ring's end on: its span is the columns nearer the centre.
-    static thread_local std::vector<RowSpan> spans;
-    spans.resize(static_cast<std::size_t>(height));
     for (std::int32_t row = 0; row < height; ++row) {
         const std::int32_t reach = quadrant.ring_ends[row < centre_y ? centre_y - row : row - centre_y];
         spans[static_cast<std::size_t>(row)] =

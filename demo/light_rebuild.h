@@ -27,6 +27,7 @@ struct AlphaRule {
     float falloff_single;  // falloff rounded to single precision
     // The quadrant rows done so far, row dy's alpha at dx at earlier_rows[dy × row_pitch + dx]:
     // alpha(dx, dy) = alpha(dy, dx), so a pixel of row dy with dx < dy is mended from row dx.
+    // Null where rows are computed whole, each on its own: every pixel is then mended exactly.
     const std::uint8_t* earlier_rows;
     std::int32_t row_pitch;
 };
@@ -57,8 +58,16 @@ struct RebuildKernel {
 std::span<const RebuildKernel> runnable_rebuild_kernels();
 const RebuildKernel& chosen_rebuild_kernel();
 
-// rebuild with a given kernel.
+// How the quadrant rows are made. On one thread, the octant once and the rest by transposing
+// blocks, all before the expansion: the least arithmetic. With helpers, each quadrant row whole,
+// by the thread that expands it at once: twice the arithmetic, but nothing one thread computes
+// has to travel to another core, which costs more here than the arithmetic saved.
+enum class QuadrantWay { octant_then_transposed, whole_where_expanded };
+QuadrantWay chosen_quadrant_way();  // the second where row_band_threads() > 1
+
+// rebuild with a given kernel, and the quadrant rows made the chosen way or the given one.
 void rebuild_with(Light& light, const RebuildKernel& kernel);
+void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way);
 
 // True when the kernels' error bounds hold for the rule: a finite falloff in [2^-16, 2^16] and
 // an intensity up to 2^20, which covers every setting the setters accept. Other rules are built
@@ -77,7 +86,8 @@ struct UnsureLanes {
 };
 inline constexpr int MAX_UNSURE_VECTORS = LIGHT_SIDE / 16 + 2;
 
-// Sets alpha[dx] exactly for each lane marked, from an earlier row when dx < dy, from the exact
+// Sets alpha[dx] exactly for each lane marked, from an earlier row when dx < dy and the rule has
+// earlier rows, from the exact
 // product dx × falloff on the centre's row, and with exact_alpha otherwise; lanes from end on are
 // left alone.
 void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,

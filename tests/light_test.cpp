@@ -295,24 +295,33 @@ void set_both(Light& first, Light& second, const PictureSetting& setting) {
 // (the glow growing, shrinking, moving in and out of the corners, a new colour, nothing at all)
 // the picture equals one built pixel by pixel, with every kernel. A pixel written through
 // image_row, outside any glow, is mended by the next rebuild.
+// Both ways of making the quadrant rows, whichever this machine's rebuild takes.
+constexpr QuadrantWay BOTH_WAYS[] = {QuadrantWay::octant_then_transposed, QuadrantWay::whole_where_expanded};
+
+const char* way_name(QuadrantWay way) {
+    return way == QuadrantWay::octant_then_transposed ? ", octant then transposed" : ", whole rows where expanded";
+}
+
 TEST_F(LightTest, RebuildsOneAfterAnotherEqualPlainComputation) {
     const PictureSetting walk[] = {
         {255, 1.0, 0xFF0000}, {255, 1.1, 0xFF0000}, {255, 0.9, 0xFF0000}, {255, 0.5, 0xFF0000}, {255, 2.0, 0xFF0000},
         {255, 0.3, 0xFF0000}, {100, 0.3, 0xFF0000}, {0, 1.0, 0xFF0000},   {255, 1.0, 0xFF0000}, {255, 1.0, 0x00FF00},
         {505, 1.0, 0x00FF00}, {255, 5.9, 0x00FF00}, {3000, 5.99, 0x00FF00}, {255, 1.0, 0x00FF00},
     };
-    for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
-        Light plain;
-        Light fast;
-        int step = 0;
-        for (const auto& setting : walk) {
-            set_both(fast, plain, setting);
-            rebuild_per_pixel(plain);
-            rebuild_with(fast, kernel);
-            EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << ", step " << step << ": intensity " << setting.intensity
-                                                      << ", falloff " << setting.falloff;
-            if (step == 3) image_row(fast.image.get(), 1023)[0] = 0xFF123456;
-            ++step;
+    for (const QuadrantWay way : BOTH_WAYS) {
+        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+            Light plain;
+            Light fast;
+            int step = 0;
+            for (const auto& setting : walk) {
+                set_both(fast, plain, setting);
+                rebuild_per_pixel(plain);
+                rebuild_with(fast, kernel, way);
+                EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << way_name(way) << ", step " << step
+                                                          << ": intensity " << setting.intensity << ", falloff " << setting.falloff;
+                if (step == 3) image_row(fast.image.get(), 1023)[0] = 0xFF123456;
+                ++step;
+            }
         }
     }
 }
@@ -335,12 +344,14 @@ TEST_F(LightTest, EveryRebuildKernelEqualsPlainComputation) {
     for (const auto& setting : settings) {
         set_both(fast, plain, setting);
         rebuild_per_pixel(plain);
-        for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
-            // A picture the last rebuild did not write: rebuild must write every pixel.
-            for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
-            rebuild_with(fast, kernel);
-            EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << ": rows differing at intensity " << setting.intensity
-                                    << ", falloff " << setting.falloff;
+        for (const QuadrantWay way : BOTH_WAYS) {
+            for (const RebuildKernel& kernel : runnable_rebuild_kernels()) {
+                // A picture the last rebuild did not write: rebuild must write every pixel.
+                for (int row = 0; row < 1024; ++row) std::fill_n(image_row(fast.image.get(), row), 1024, 0x5A5A5A5Au);
+                rebuild_with(fast, kernel, way);
+                EXPECT_EQ(rows_differing(fast, plain), 0) << kernel.name << way_name(way) << ": rows differing at intensity "
+                                                          << setting.intensity << ", falloff " << setting.falloff;
+            }
         }
     }
     // At a setting with a visible glow, over a picture that no kernel wrote.
