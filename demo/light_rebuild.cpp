@@ -232,49 +232,53 @@ struct WholeRows {
     RowSpan* spans;  // by picture row: written here
 };
 
+// min(ceil_sqrt(bound − dy²), limit), 0 where dy² reaches the bound: RingEdge's value at any row.
+std::int32_t ring_edge_at(std::int64_t bound, std::int32_t limit, std::int64_t dy_squared) {
+    if (bound <= dy_squared) return 0;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(bound - dy_squared), limit));
+}
+
+// Picture rows first to end − 1, each from its quadrant row computed here.
 void compute_whole_rows(void* context, int first, int end) {
     const auto& job = *static_cast<const WholeRows*>(context);
     static thread_local std::vector<std::uint8_t> buffer;
     buffer.resize(ROW_PITCH + 64);
     std::uint8_t* const alpha = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64;
-    // Each edge walks inwards from the centre's row to the band's first row, then row by row.
-    RingEdge ring_begin_edge(job.ring_start, job.reach_x + 1);
-    RingEdge ring_end_edge(job.ring_end, job.reach_x + 1);
-    for (std::int32_t dy = first; dy < end; ++dy) {
+    for (std::int32_t row = first; row < end; ++row) {
+        const std::int32_t dy = row < job.centre_y ? job.centre_y - row : row - job.centre_y;
         const std::int64_t dy_squared = std::int64_t{dy} * dy;
-        const std::int32_t ring_begin = ring_begin_edge.at(dy_squared);
-        const std::int32_t ring_end = ring_end_edge.at(dy_squared);
-        std::fill(alpha, alpha + std::min(ring_begin, ring_end), job.capped_alpha);
-        if (ring_begin < ring_end) {
-            job.alpha_span(*job.rule, dy, ring_begin, ring_end, alpha);
-            if (dy == 0 && ring_begin == 0) alpha[0] = exact_alpha(*job.rule, 0, 0);
-        }
-        std::fill(alpha + ring_end, alpha + job.reach_x + 1, std::uint8_t{0});
+        const std::int32_t ring_begin = ring_edge_at(job.ring_start, job.reach_x + 1, dy_squared);
+        const std::int32_t ring_end = ring_edge_at(job.ring_end, job.reach_x + 1, dy_squared);
         const RowSpan span = ring_end == 0 ? RowSpan{0, 0}
                                            : RowSpan{static_cast<std::uint16_t>(std::max(0, job.centre_x - ring_end + 1)),
                                                      static_cast<std::uint16_t>(std::min(job.width, job.centre_x + ring_end))};
-        for (const std::int32_t row : {job.centre_y - dy, job.centre_y + dy}) {
-            if (row < 0 || row >= job.height || (dy == 0 && row != job.centre_y - dy)) continue;
-            job.spans[row] = span;
-            if (job.last == nullptr) {
-                job.kernel->expand_row(image_row(job.image, row), alpha, job.width, job.centre_x, job.colour);
-                continue;
-            }
-            // Where the old span or the new one lies, widened to whole lines.
+        job.spans[row] = span;
+        // Where the old span or the new one lies, widened to whole lines; every column without
+        // the old spans.
+        std::int32_t from = 0;
+        std::int32_t to = job.width;
+        if (job.last != nullptr) {
             const RowSpan old = job.last[row];
             const RowSpan both = old.first >= old.end   ? span
                                  : span.first >= span.end ? old
                                                           : RowSpan{std::min(old.first, span.first), std::max(old.end, span.end)};
             if (both.first >= both.end) continue;
-            const std::int32_t from = both.first / LINE_PIXELS * LINE_PIXELS;
-            const std::int32_t to = std::min(job.width, (both.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS);
-            job.kernel->expand_row(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
+            from = both.first / LINE_PIXELS * LINE_PIXELS;
+            to = std::min(job.width, (both.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS);
         }
+        // The alphas the columns from..to − 1 need, at |column − centre_x|.
+        const std::int32_t needed = std::max(job.centre_x - from, to - 1 - job.centre_x) + 1;
+        const std::int32_t fill_end = std::min(ring_end, needed);
+        std::fill(alpha, alpha + std::min(ring_begin, fill_end), job.capped_alpha);
+        if (ring_begin < fill_end) {
+            job.alpha_span(*job.rule, dy, ring_begin, fill_end, alpha);
+            if (dy == 0 && ring_begin == 0) alpha[0] = exact_alpha(*job.rule, 0, 0);
+        }
+        std::fill(alpha + fill_end, alpha + std::max(fill_end, needed), std::uint8_t{0});
+        job.kernel->expand_row(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
     }
 }
 
-// A band of 16 quadrant rows writes up to 32 picture rows: few claims, and a short wait for the last.
-constexpr int WHOLE_ROWS_BAND = 16;
 
 // For rules outside the kernels' bounds: light_alpha at every pixel.
 void alpha_span_exact(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
@@ -387,7 +391,9 @@ void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
         WholeRows whole{&rule,        alpha_span, &kernel, image,    ring_start,   ring_end,  reach_x,
                         capped_alpha, width,      height,  centre_x, centre_y,     light.colour,
                         incremental ? last : nullptr, spans.data()};
-        run_in_row_bands(reach_y + 1, WHOLE_ROWS_BAND, compute_whole_rows, &whole);
+        // Each band of rows on the thread that blends them onto the screen in the next frames,
+        // where the Light is drawn at its place: the rows written stay in that thread's cache.
+        run_in_screen_aligned_bands(height, light.y, compute_whole_rows, &whole);
         note_transparent_outside(image, spans.data());
         return;
     }

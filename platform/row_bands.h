@@ -19,5 +19,15 @@ using RowWork = void (*)(void* context, int first_row, int end_row);
 // run_in_row_bands (such a call runs on its caller alone).
 void run_in_row_bands(int rows, int band_rows, RowWork work, void* context);
 
+// The drawing on the locked screen runs in bands of this many screen rows, each band on the same
+// thread frame after frame while no thread is held up.
+inline constexpr int SCREEN_BAND_ROWS = 16;
+
+// Like run_in_row_bands, for rows that the next frames draw onto the screen with row 0 at screen
+// row screen_row (any value, on the screen or off it), as a light's picture: the bands are cut
+// along the screen's, each on the thread that draws those screen rows, so the rows written here
+// are still in that thread's cache when a frame reads them.
+void run_in_screen_aligned_bands(int rows, int screen_row, RowWork work, void* context);
+
 // How many threads share the bands of run_in_row_bands at most, the caller included.
 int row_band_threads();

@@ -39,13 +39,19 @@ public:
         for (int i = 0; i < helpers; ++i) std::thread([this, i] { serve(i); }).detach();
     }
 
-    // Bands of band_rows rows each, or with band_rows 0 `bands` bands of about equal size. Only
-    // helpers numbered below `helpers` take part.
-    void run(int rows, int band_rows, int bands, int helpers, RowWork work, void* context) {
+    // Bands of band_rows rows each, the first starting at row first_row (0 or less: rows before 0
+    // are left out), or with band_rows 0 `bands` bands of about equal size. Band k goes to lane
+    // (k + lane_shift) mod the lanes, so that a band's lane can follow from the rows it covers
+    // rather than from where the job starts. Only helpers numbered below `helpers` take part.
+    void run(int rows, int band_rows, int first_row, int bands, int lane_shift, int helpers, RowWork work, void* context) {
         work_ = work;
         context_ = context;
         rows_ = rows;
         band_rows_ = band_rows;
+        first_row_ = first_row;
+        lane_shift_ = lane_shift;
+        // The lanes share out the job's bands behind lane_shift empty ones.
+        bands += lane_shift;
         bands_ = bands;
         lane_count_ = helpers + 1;
         done_.store(0, std::memory_order_relaxed);
@@ -130,12 +136,13 @@ private:
     }
 
     void run_band(int slot) {
-        const int band = band_of_slot(slot);
+        const int band = band_of_slot(slot) - lane_shift_;
+        if (band < 0) return;
         int first = 0;
         int end = 0;
         if (band_rows_ > 0) {
-            first = band * band_rows_;
-            end = std::min(rows_, first + band_rows_);
+            first = std::max(0, first_row_ + band * band_rows_);
+            end = std::min(rows_, first_row_ + (band + 1) * band_rows_);
         } else {
             first = static_cast<int>(static_cast<long long>(rows_) * band / bands_);
             end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands_);
@@ -147,6 +154,8 @@ private:
     void* context_ = nullptr;
     int rows_ = 0;
     int band_rows_ = 0;
+    int first_row_ = 0;
+    int lane_shift_ = 0;
     int bands_ = 0;
     int lane_count_ = 1;
     Lane lanes_[MAX_BAND_THREADS];
@@ -187,21 +196,33 @@ void run_put_in_bands(int rows, std::size_t pixels_per_row, RowWork work, void* 
         work(context, 0, rows);
         return;
     }
-    pool->run(rows, 0, std::min(rows, threads * BANDS_PER_THREAD), threads - 1, work, context);
+    pool->run(rows, 0, 0, std::min(rows, threads * BANDS_PER_THREAD), 0, threads - 1, work, context);
     give_pool_back();
 }
 
 void run_in_bands_of(int rows, int band_rows, RowWork work, void* context) {
+    run_in_aligned_bands_of(rows, band_rows, 0, work, context);
+}
+
+void run_in_aligned_bands_of(int rows, int band_rows, int screen_row, RowWork work, void* context) {
     if (rows <= 0) return;
-    band_rows = std::max(band_rows, (rows + MAX_BANDS - 1) / MAX_BANDS);
-    const int bands = (rows + band_rows - 1) / band_rows;
+    // Room in the lanes' 16 bits for the empty bands in front and a part band at either end.
+    band_rows = std::max({band_rows, 1, (rows + MAX_BANDS - 1) / (MAX_BANDS - 2 * MAX_BAND_THREADS)});
+    const int threads = row_band_threads();
+    // Row 0 lies in band screen_band of the screen (rounded down: screen_row may be negative),
+    // whose lane is screen_band mod threads.
+    const long long screen_band = screen_row >= 0 ? screen_row / band_rows
+                                                  : -((band_rows - 1 - static_cast<long long>(screen_row)) / band_rows);
+    const auto first_row = static_cast<int>(screen_band * band_rows - screen_row);
+    const auto lane_shift = static_cast<int>((screen_band % threads + threads) % threads);
+    const auto bands = static_cast<int>((static_cast<long long>(rows) - first_row + band_rows - 1) / band_rows);
     BandPool* const pool = bands > 1 ? take_pool() : nullptr;
     if (pool == nullptr) {
         // Band by band all the same, so that each band's rows stay in the cache.
         for (int first = 0; first < rows; first += band_rows) work(context, first, std::min(rows, first + band_rows));
         return;
     }
-    pool->run(rows, band_rows, bands, row_band_threads() - 1, work, context);
+    pool->run(rows, band_rows, first_row, bands, lane_shift, threads - 1, work, context);
     give_pool_back();
 }
 
@@ -210,5 +231,10 @@ void run_in_row_bands(int rows, int band_rows, RowWork work, void* context) {
     // before any band can change what it reads.
     run_recorded_drawing();
     run_in_bands_of(rows, std::max(band_rows, 1), work, context);
+}
+
+void run_in_screen_aligned_bands(int rows, int screen_row, RowWork work, void* context) {
+    run_recorded_drawing();
+    run_in_aligned_bands_of(rows, SCREEN_BAND_ROWS, screen_row, work, context);
 }
 

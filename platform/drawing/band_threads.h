@@ -29,3 +29,8 @@ void run_put_in_bands(int rows, std::size_t pixels_per_row, RowWork work, void* 
 // them. Unlike run_in_row_bands it leaves the caller's recorded drawing alone, which is what the
 // recorded drawing itself runs through.
 void run_in_bands_of(int rows, int band_rows, RowWork work, void* context);
+
+// The same with the bands cut as a job starting at row 0 would cut them if this job's row 0 were
+// its row screen_row (so the first and the last band may be shorter), each on the thread that
+// job would give it: rows at the same place of the screen get the same thread, job after job.
+void run_in_aligned_bands_of(int rows, int band_rows, int screen_row, RowWork work, void* context);

@@ -12,11 +12,9 @@
 
 namespace {
 
-// A band of 16 rows of an 800-pixel screen is 50 KiB of each image it touches: the background,
-// two pictures and the screen stay in a core's second-level cache. Its 38 bands a frame keep
-// four to six threads busy to the end, with half the claims of bands of 8 rows, each claim a
-// cache line passed between cores; bands of 8 and of 64 rows came out slower.
-constexpr int BAND_ROWS = 16;
+// A band of SCREEN_BAND_ROWS (16) rows of an 800-pixel screen is 50 KiB of each image it touches:
+// the background, two pictures and the screen stay in a core's second-level cache. Its 38 bands
+// a frame keep four to six threads busy to the end; bands of 8 and of 64 rows came out slower.
 // A program that draws on a locked screen for ever must not record for ever: beyond this many
 // operations the recording runs, as it would at an unlock.
 constexpr std::size_t MAX_RECORDED = 256;
@@ -140,7 +138,9 @@ void run_recording() {
             operation.text.bytes = std::string_view(recording.text_bytes).substr(operation.text_offset, operation.text.bytes.size());
         }
     }
-    run_in_bands_of(static_cast<int>(recording.end_row - recording.first_row), BAND_ROWS, run_band, &recording);
+    // The screen's bands, each on its thread of every frame, wherever the recording starts.
+    run_in_aligned_bands_of(static_cast<int>(recording.end_row - recording.first_row), SCREEN_BAND_ROWS,
+                            static_cast<int>(recording.first_row), run_band, &recording);
     // The capacity stays for the next frame.
     recording.operations.clear();
     recording.text_bytes.clear();
