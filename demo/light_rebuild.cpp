@@ -208,10 +208,12 @@ void transpose_blocks(void* context, int first, int end) {
     }
 }
 
-// A band of quadrant rows computed whole, each straight into the picture rows at ±dy, on the
-// thread that takes the band: nothing one thread computes is read by another. Used where the
-// rebuild has helpers, as moving the octant's rows between cores for the transposes and the
-// expansion cost more there than computing the whole quadrant row.
+// Bands of picture rows, each row from its own quadrant row computed whole (as far as the columns
+// written need) on the thread that takes the band: nothing one thread computes is read by
+// another, and the bands follow the screen's, so the thread that writes a row is the one that
+// blends it in the frames after. Used where the rebuild has helpers: there, moving the octant's
+// rows between cores for the transposes and the expansion, and the picture's rows to the
+// frame's threads, cost more than computing each quadrant row twice.
 struct WholeRows {
     const AlphaRule* rule;  // without earlier rows: unsure pixels are mended exactly
     AlphaSpanFunction alpha_span;

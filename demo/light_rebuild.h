@@ -59,9 +59,10 @@ std::span<const RebuildKernel> runnable_rebuild_kernels();
 const RebuildKernel& chosen_rebuild_kernel();
 
 // How the quadrant rows are made. On one thread, the octant once and the rest by transposing
-// blocks, all before the expansion: the least arithmetic. With helpers, each quadrant row whole,
-// by the thread that expands it at once: twice the arithmetic, but nothing one thread computes
-// has to travel to another core, which costs more here than the arithmetic saved.
+// blocks, all before the expansion: the least arithmetic. With helpers, each picture row's own
+// quadrant row, whole, by the thread that expands it, which is the thread that blends that row
+// onto the screen: up to four times the arithmetic, but nothing has to travel between cores,
+// which costs more here than the arithmetic saved.
 enum class QuadrantWay { octant_then_transposed, whole_where_expanded };
 QuadrantWay chosen_quadrant_way();  // the second where row_band_threads() > 1
 
