@@ -54,6 +54,36 @@ TEST(RowBands, EveryRowOnceInBandsOfTheSizeAsked) {
     EXPECT_GE(row_band_threads(), 1);
 }
 
+// Bands cut along the screen's: every row once, each band within one band of the screen's and
+// ending only at a boundary of the screen's bands or at the job's ends, wherever row 0 lies.
+TEST(RowBands, ScreenAlignedBandsFollowTheScreensBands) {
+    constexpr int ROWS = 1024;
+    for (const int screen_row : {0, 5, -212, -16, 599, -100000, 2000000000, -2000000000}) {
+        struct Context {
+            std::vector<std::atomic<int>> visits;
+            long long screen_row;
+            std::atomic<bool> bad_band{false};
+        } context{std::vector<std::atomic<int>>(ROWS), screen_row};
+        run_in_screen_aligned_bands(
+            ROWS, screen_row,
+            [](void* opaque, int first, int end) {
+                auto& c = *static_cast<Context*>(opaque);
+                const auto on_screen = [&](int row) { return c.screen_row + row; };
+                const auto band_of = [](long long row) { return row >= 0 ? row / SCREEN_BAND_ROWS : -((SCREEN_BAND_ROWS - 1 - row) / SCREEN_BAND_ROWS); };
+                const bool cut_along = band_of(on_screen(first)) == band_of(on_screen(end - 1)) &&
+                                       (first == 0 || on_screen(first) % SCREEN_BAND_ROWS == 0) &&
+                                       (end == ROWS || on_screen(end) % SCREEN_BAND_ROWS == 0);
+                if (end <= first || !cut_along) c.bad_band = true;
+                for (int row = first; row < end; ++row) c.visits[static_cast<std::size_t>(row)].fetch_add(1);
+            },
+            &context);
+        EXPECT_FALSE(context.bad_band) << "row 0 at screen row " << screen_row;
+        for (int row = 0; row < ROWS; ++row) {
+            ASSERT_EQ(context.visits[static_cast<std::size_t>(row)].load(), 1) << "row " << row << ", row 0 at " << screen_row;
+        }
+    }
+}
+
 // Each thread has bands of its own, but one held up in a band must not hold back the rest: the
 // band holding one row waits until every other row is done, which happens only if the others
 // take over the held thread's remaining bands. Each band is the held one in turn, so that the

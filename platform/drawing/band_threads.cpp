@@ -219,7 +219,9 @@ void run_in_aligned_bands_of(int rows, int band_rows, int screen_row, RowWork wo
     BandPool* const pool = bands > 1 ? take_pool() : nullptr;
     if (pool == nullptr) {
         // Band by band all the same, so that each band's rows stay in the cache.
-        for (int first = 0; first < rows; first += band_rows) work(context, first, std::min(rows, first + band_rows));
+        for (int start = first_row; start < rows; start += band_rows) {
+            work(context, std::max(start, 0), std::min(rows, start + band_rows));
+        }
         return;
     }
     pool->run(rows, band_rows, first_row, bands, lane_shift, threads - 1, work, context);
