@@ -31,15 +31,19 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 make_prefix() {
     local prefix=$1
-    [[ -f "$prefix/system.reg" ]] && return
+    # The mark is made once the prefix is whole: wineboot writes system.reg long before it is
+    # done, and a program started on a prefix still being made can fail at once.
+    local ready=$prefix/.lightdemo-prefix-ready
+    [[ -f "$ready" ]] && return
     mkdir -p "$(dirname "$prefix")"
     # Programs started at once wait for the one that makes the prefix.
     (
         flock 9
-        if [[ ! -f "$prefix/system.reg" ]]; then
+        if [[ ! -f "$ready" ]]; then
             WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1
             # The registry reaches the prefix's files when the server ends.
             WINEPREFIX=$prefix wineserver -w
+            touch "$ready"
         fi
     ) 9>"$prefix.lock"
 }
