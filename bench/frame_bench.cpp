@@ -2,9 +2,10 @@
 // memcpy of one frame, and a "touch" that reads a frame of source pixels and reads and writes a
 // frame of destination pixels, the least work an alpha put can do. Whole frames are timed in turn
 // with a memcpy, drawn both ways (recorded and run in bands at the unlock, and at once), and so
-// are the parts of a recorded frame; the pieces of a frame are timed drawn at once. Whole passes with A and Z held are timed in turn with
-// passes that only write the user light's picture, the least any rebuild can cost. The rebuild is
-// timed at six settings. After the library's own table a summary compares medians with targets.
+// are the parts of a recorded frame; the pieces of a frame are timed drawn at once. Whole passes
+// with A and Z held are timed in turn with passes that only write the user light's picture, the
+// least any rebuild can cost. The rebuild is timed at six settings. After the library's own table
+// a summary compares medians with targets.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -273,7 +274,7 @@ void frame_parts_in_turn(benchmark::State& state) {
         const auto unlock_start = Clock::now();
         unlock_screen(-1, -1);
         const auto empty_start = Clock::now();
-        run_in_bands_of(SCREEN_HEIGHT, 16, empty_band, nullptr);
+        run_in_bands_of(SCREEN_HEIGHT, SCREEN_BAND_ROWS, empty_band, nullptr);
         const auto end = Clock::now();
         times_in_turn["parts: memcpy"].push_back(nanoseconds(copy_end - copy_start));
         times_in_turn["parts: lock"].push_back(nanoseconds(record_start - lock_start));

@@ -80,6 +80,30 @@ struct Expansion {
 // Stores of whole 64-byte lines: a written span is widened to them.
 constexpr std::int32_t LINE_PIXELS = 16;
 
+// The columns of a row whose alpha is not 0, where its ring ends `reach` columns from the centre.
+RowSpan span_within(std::int32_t reach, std::int32_t centre_x, std::int32_t width) {
+    if (reach == 0) return RowSpan{0, 0};
+    return RowSpan{static_cast<std::uint16_t>(std::max(0, centre_x - reach + 1)),
+                   static_cast<std::uint16_t>(std::min(width, centre_x + reach))};
+}
+
+// The columns of both spans and those between: what a rebuild over an old picture writes.
+RowSpan union_of(RowSpan old, RowSpan now) {
+    if (old.first >= old.end) return now;
+    if (now.first >= now.end) return old;
+    return RowSpan{std::min(old.first, now.first), std::max(old.end, now.end)};
+}
+
+// A span, never empty, widened to whole lines within a row `width` wide. A span always holds the
+// centre's column, so the row's mirror stays within it.
+struct Columns {
+    std::int32_t first;
+    std::int32_t end;
+};
+Columns whole_lines(RowSpan span, std::int32_t width) {
+    return {span.first / LINE_PIXELS * LINE_PIXELS, std::min(width, (span.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS)};
+}
+
 constexpr std::int32_t ROW_PITCH = LIGHT_SIDE / 2 + ALPHA_SPAN_SPILL + 48;
 static_assert(ROW_PITCH % 64 == 0);
 // A band of 16 picture rows is 64 KiB of stores: enough to keep the helpers' claims few, small
@@ -115,10 +139,9 @@ void expand_rows(void* context, int first, int end) {
         }
         const RowSpan span = job.written[row];
         if (span.first >= span.end) continue;
-        // A span always holds the centre's column, so the row's mirror stays within it.
-        const std::int32_t first = span.first / LINE_PIXELS * LINE_PIXELS;
-        const std::int32_t end = std::min(job.width, (span.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS);
-        job.kernel->expand_row(image_row(job.image, row) + first, alphas, end - first, job.centre_x - first, job.colour);
+        const Columns columns = whole_lines(span, job.width);
+        job.kernel->expand_row(image_row(job.image, row) + columns.first, alphas, columns.end - columns.first,
+                               job.centre_x - columns.first, job.colour);
     }
 }
 
@@ -251,23 +274,18 @@ void compute_whole_rows(void* context, int first, int end) {
         const std::int64_t dy_squared = std::int64_t{dy} * dy;
         const std::int32_t ring_begin = ring_edge_at(job.ring_start, job.reach_x + 1, dy_squared);
         const std::int32_t ring_end = ring_edge_at(job.ring_end, job.reach_x + 1, dy_squared);
-        const RowSpan span = ring_end == 0 ? RowSpan{0, 0}
-                                           : RowSpan{static_cast<std::uint16_t>(std::max(0, job.centre_x - ring_end + 1)),
-                                                     static_cast<std::uint16_t>(std::min(job.width, job.centre_x + ring_end))};
+        const RowSpan span = span_within(ring_end, job.centre_x, job.width);
         job.spans[row] = span;
         // Where the old span or the new one lies, widened to whole lines; every column without
         // the old spans.
-        std::int32_t from = 0;
-        std::int32_t to = job.width;
+        Columns columns{0, job.width};
         if (job.last != nullptr) {
-            const RowSpan old = job.last[row];
-            const RowSpan both = old.first >= old.end   ? span
-                                 : span.first >= span.end ? old
-                                                          : RowSpan{std::min(old.first, span.first), std::max(old.end, span.end)};
+            const RowSpan both = union_of(job.last[row], span);
             if (both.first >= both.end) continue;
-            from = both.first / LINE_PIXELS * LINE_PIXELS;
-            to = std::min(job.width, (both.end + LINE_PIXELS - 1) / LINE_PIXELS * LINE_PIXELS);
+            columns = whole_lines(both, job.width);
         }
+        const std::int32_t from = columns.first;
+        const std::int32_t to = columns.end;
         // The alphas the columns from..to − 1 need, at |column − centre_x|.
         const std::int32_t needed = std::max(job.centre_x - from, to - 1 - job.centre_x) + 1;
         const std::int32_t fill_end = std::min(ring_end, needed);
@@ -280,7 +298,6 @@ void compute_whole_rows(void* context, int first, int end) {
         job.kernel->expand_row(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
     }
 }
-
 
 // For rules outside the kernels' bounds: light_alpha at every pixel.
 void alpha_span_exact(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha) {
@@ -383,13 +400,13 @@ void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
 
     static thread_local std::vector<RowSpan> spans;
     spans.resize(static_cast<std::size_t>(height));
+    // Where the picture already holds this colour at alpha 0 outside the spans it was last built
+    // with, only the union of those and the new ones is written: outside both, every pixel stays.
+    const RowSpan* const last = transparent_outside(image);
+    const bool incremental = last != nullptr && same_colour_outside(*image, last, light.colour);
+    // Forgotten here, on one thread, before the bands write the rows; the spans stay stored.
+    note_transparent_outside(image, nullptr);
     if (way == QuadrantWay::whole_where_expanded) {
-        // Where the picture already holds this colour at alpha 0 outside the spans it was last
-        // built with, only the union of those and the new ones is written.
-        const RowSpan* const last = transparent_outside(image);
-        const bool incremental = last != nullptr && same_colour_outside(*image, last, light.colour);
-        // Forgotten here, on one thread, before the bands write the rows; the spans stay stored.
-        note_transparent_outside(image, nullptr);
         WholeRows whole{&rule,        alpha_span, &kernel, image,    ring_start,   ring_end,  reach_x,
                         capped_alpha, width,      height,  centre_x, centre_y,     light.colour,
                         incremental ? last : nullptr, spans.data()};
@@ -436,28 +453,15 @@ void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
     // Each row's alpha is 0 from its ring's end on: its span is the columns nearer the centre.
     for (std::int32_t row = 0; row < height; ++row) {
         const std::int32_t reach = quadrant.ring_ends[row < centre_y ? centre_y - row : row - centre_y];
-        spans[static_cast<std::size_t>(row)] =
-            reach == 0 ? RowSpan{0, 0}
-                       : RowSpan{static_cast<std::uint16_t>(std::max(0, centre_x - reach + 1)),
-                                 static_cast<std::uint16_t>(std::min(width, centre_x + reach))};
+        spans[static_cast<std::size_t>(row)] = span_within(reach, centre_x, width);
     }
-    // Where the picture already holds this colour at alpha 0 outside the spans it was last built
-    // with, only the union of those and the new ones is written: outside both, every pixel stays.
     static thread_local std::vector<RowSpan> written;
-    const RowSpan* const last = transparent_outside(image);
-    const bool incremental = last != nullptr && same_colour_outside(*image, last, light.colour);
     if (incremental) {
         written.resize(static_cast<std::size_t>(height));
         for (std::int32_t row = 0; row < height; ++row) {
-            const RowSpan old = last[row];
-            const RowSpan now = spans[static_cast<std::size_t>(row)];
-            written[static_cast<std::size_t>(row)] = old.first >= old.end   ? now
-                                                     : now.first >= now.end ? old
-                                                                            : RowSpan{std::min(old.first, now.first), std::max(old.end, now.end)};
+            written[static_cast<std::size_t>(row)] = union_of(last[row], spans[static_cast<std::size_t>(row)]);
         }
     }
-    // Forgotten here, on one thread, before the bands write the rows.
-    note_transparent_outside(image, nullptr);
     Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour, incremental ? written.data() : nullptr};
     run_in_row_bands(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
     note_transparent_outside(image, spans.data());

@@ -88,9 +88,8 @@ struct UnsureLanes {
 inline constexpr int MAX_UNSURE_VECTORS = LIGHT_SIDE / 16 + 2;
 
 // Sets alpha[dx] exactly for each lane marked, from an earlier row when dx < dy and the rule has
-// earlier rows, from the exact
-// product dx × falloff on the centre's row, and with exact_alpha otherwise; lanes from end on are
-// left alone.
+// earlier rows, from the exact product dx × falloff on the centre's row, and with exact_alpha
+// otherwise; lanes from end on are left alone.
 void mend_unsure(const AlphaRule& rule, std::int32_t dy, std::int32_t end, const UnsureLanes* unsure, int count,
                  std::uint8_t* alpha);
 

@@ -290,11 +290,6 @@ void set_both(Light& first, Light& second, const PictureSetting& setting) {
     }
 }
 
-// A rebuild after a rebuild writes only where the light's old or new glow reaches, as the picture
-// holds its colour at alpha 0 everywhere else: after every step of a walk through the settings
-// (the glow growing, shrinking, moving in and out of the corners, a new colour, nothing at all)
-// the picture equals one built pixel by pixel, with every kernel. A pixel written through
-// image_row, outside any glow, is mended by the next rebuild.
 // Both ways of making the quadrant rows, whichever this machine's rebuild takes.
 constexpr QuadrantWay BOTH_WAYS[] = {QuadrantWay::octant_then_transposed, QuadrantWay::whole_where_expanded};
 
@@ -302,6 +297,11 @@ const char* way_name(QuadrantWay way) {
     return way == QuadrantWay::octant_then_transposed ? ", octant then transposed" : ", whole rows where expanded";
 }
 
+// A rebuild after a rebuild writes only where the light's old or new glow reaches, as the picture
+// holds its colour at alpha 0 everywhere else: after every step of a walk through the settings
+// (the glow growing, shrinking, moving in and out of the corners, a new colour, nothing at all)
+// the picture equals one built pixel by pixel, with every kernel. A pixel written through
+// image_row, outside any glow, is mended by the next rebuild.
 TEST_F(LightTest, RebuildsOneAfterAnotherEqualPlainComputation) {
     const PictureSetting walk[] = {
         {255, 1.0, 0xFF0000}, {255, 1.1, 0xFF0000}, {255, 0.9, 0xFF0000}, {255, 0.5, 0xFF0000}, {255, 2.0, 0xFF0000},
