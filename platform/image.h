@@ -66,6 +66,15 @@ struct RowSpan {
 bool note_transparent_outside(Image* image, const RowSpan* spans);
 // The spans noted for `image`, one a row; null while none are.
 const RowSpan* transparent_outside(const Image* image);
+// For a writer that sets each row's span on the thread that writes the row, with no copy through
+// one thread: the image's own store of spans, one entry a row, 64-byte aligned so that 16 rows'
+// entries share a cache line. It holds the spans last noted, if any ever were (else zeros), and
+// taking it forgets the note, as a write does. Null for an invalid image or when memory runs out.
+RowSpan* span_store_to_fill(Image* image);
+// Notes the store's entries as note_transparent_outside notes its spans, without reading them
+// back: the writer keeps each within the width. False for an invalid image or one whose store was
+// never taken.
+bool note_filled_spans(Image* image);
 
 // Puts the whole `source` with its top-left at (x, y) on `target` (null: the screen), clipped
 // to the target. x and y round to the nearest integer, halves away from zero; a position that is

@@ -342,4 +342,44 @@ TEST(PutImage, SourcesNotedTransparentOutsideSpansPutTheSamePixels) {
     EXPECT_EQ(transparent_outside(source.get()), nullptr);
 }
 
+// Spans written straight into the image's own store: the store holds the spans noted before,
+// taking it forgets the note, and once noted again a put reads the new spans, clamped to the image
+// where an entry reaches past it.
+TEST(PutImage, SpansFilledInTheImagesOwnStorePutTheSamePixels) {
+    constexpr int SIDE = 48;
+    const ImagePtr source = patterned_image(SIDE, SIDE, 5);
+    EXPECT_FALSE(note_filled_spans(source.get())) << "no store taken yet";
+    std::vector<RowSpan> spans(SIDE, RowSpan{0, SIDE});
+    spans[3] = RowSpan{2, 7};
+    ASSERT_TRUE(note_transparent_outside(source.get(), spans.data()));
+
+    RowSpan* const store = span_store_to_fill(source.get());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(store) % 64, 0u);
+    EXPECT_EQ(store[3].first, 2);
+    EXPECT_EQ(store[3].end, 7);
+    EXPECT_EQ(transparent_outside(source.get()), nullptr) << "taking the store forgets the note";
+
+    for (int row = 0; row < SIDE; ++row) {
+        const int first = row % 5;
+        const int end = row % 6 == 0 ? first : SIDE - row / 3;
+        store[row] = RowSpan{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end)};
+        std::uint32_t* pixels = image_row(source.get(), row);
+        for (int column = 0; column < SIDE; ++column) {
+            if (column < first || column >= end) pixels[column] &= 0x00FFFFFF;
+        }
+    }
+    store[SIDE - 1] = RowSpan{0, 0xFFFF};  // past the width: clamped by the put
+    ASSERT_TRUE(note_filled_spans(source.get()));
+    EXPECT_EQ(transparent_outside(source.get()), store);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-11, 7}, std::pair{20, -30}}) {
+        const ImagePtr target = patterned_image(60, 50, 8);
+        const std::vector<std::uint32_t> expected = reference_put(target.get(), source.get(), x, y, BlitMode::alpha);
+        ASSERT_TRUE(put_image(target.get(), x, y, source.get(), BlitMode::alpha));
+        EXPECT_EQ(pixel_block(target.get()), expected) << "at (" << x << ", " << y << ")";
+    }
+    EXPECT_EQ(span_store_to_fill(nullptr), nullptr);
+    EXPECT_FALSE(note_filled_spans(nullptr));
+}
+
 }  // namespace

@@ -41,6 +41,24 @@ void* allocate_aligned_block(std::size_t bytes) { return ::operator new(bytes, s
 
 void free_aligned_block(void* block) { ::operator delete(block, std::align_val_t{BLOCK_ALIGNMENT}); }
 
+// The image's store of spans, made at the first use, with every entry empty.
+RowSpan* made_span_store(Image& image) {
+    if (RowSpan* kept = span_store(image)) return kept;
+    const std::size_t bytes = (std::size_t{image.height} * sizeof(RowSpan) + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT;
+    void* block = allocate_aligned_block(bytes);
+    if (block == nullptr) return nullptr;
+    auto* kept = new (block) RowSpan[image.height]{};
+    set_span_store(image, kept);
+    return kept;
+}
+
+bool spans_fit(const Image& image, const RowSpan* spans) {
+    for (std::uint32_t row = 0; row < image.height; ++row) {
+        if (spans[row].first > spans[row].end || spans[row].end > image.width) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Image* allocate_image(int width, int height) {
@@ -74,7 +92,7 @@ void destroy_image(Image* image) {
     if (image == nullptr) return;
     // A put recorded on the locked screen may still read it.
     run_recorded_drawing();
-    delete[] span_store(*image);
+    if (RowSpan* kept = span_store(*image)) free_aligned_block(kept);
     image->type_tag = 0;  // a stale pointer then fails is_valid_image instead of drawing garbage
     free_aligned_block(reinterpret_cast<unsigned char*>(image) - LEAD_BYTES);
 }
@@ -105,16 +123,26 @@ bool note_transparent_outside(Image* image, const RowSpan* spans) {
     if (!is_valid_image(image)) return false;
     set_spans_noted(*image, false);
     if (spans == nullptr) return true;
-    for (std::uint32_t row = 0; row < image->height; ++row) {
-        if (spans[row].first > spans[row].end || spans[row].end > image->width) return false;
-    }
-    RowSpan* kept = span_store(*image);
-    if (kept == nullptr) {
-        kept = new (std::nothrow) RowSpan[image->height];
-        if (kept == nullptr) return false;
-        set_span_store(*image, kept);
-    }
-    std::copy(spans, spans + image->height, kept);
+    if (!spans_fit(*image, spans)) return false;
+    RowSpan* kept = made_span_store(*image);
+    if (kept == nullptr) return false;
+    if (kept != spans) std::copy(spans, spans + image->height, kept);
+    set_spans_noted(*image, true);
+    return true;
+}
+
+RowSpan* span_store_to_fill(Image* image) {
+    if (!is_valid_image(image)) return nullptr;
+    set_spans_noted(*image, false);
+    return made_span_store(*image);
+}
+
+bool note_filled_spans(Image* image) {
+    if (!is_valid_image(image)) return false;
+    set_spans_noted(*image, false);
+    // Not read back here: this thread would pull every entry from the writers' caches, and the
+    // entries back out of them. A put clamps each span to the image, whatever the writer left.
+    if (span_store(*image) == nullptr) return false;
     set_spans_noted(*image, true);
     return true;
 }
