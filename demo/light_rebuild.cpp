@@ -10,6 +10,10 @@
 #include "demo/light_rule.h"
 #include "platform/row_bands.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The smallest r ≥ 0 with r² ≥ value.
@@ -21,12 +25,19 @@ std::int64_t ceil_sqrt(std::int64_t value) {
     return root;
 }
 
-// min(ceil_sqrt(bound − dy²), limit) for dy rising from 0: the edge only moves inwards, so all
-// the rows together take as many steps as it starts out from the centre.
+// min(ceil_sqrt(bound − dy²), limit), 0 where dy² reaches the bound.
+std::int32_t ring_edge_at(std::int64_t bound, std::int32_t limit, std::int64_t dy_squared) {
+    if (bound <= dy_squared) return 0;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(bound - dy_squared), limit));
+}
+
+// ring_edge_at for dy rising from a first row on (0 unless given): the edge only moves inwards,
+// so all the rows together take as many steps as it starts out from the centre, and one square
+// root.
 class RingEdge {
 public:
-    RingEdge(std::int64_t bound, std::int32_t limit)
-        : bound_(bound), column_(static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(bound), limit))) {}
+    RingEdge(std::int64_t bound, std::int32_t limit, std::int64_t first_dy_squared = 0)
+        : bound_(bound), column_(ring_edge_at(bound, limit, first_dy_squared)) {}
 
     std::int32_t at(std::int64_t dy_squared) {
         while (column_ > 0 && std::int64_t{column_ - 1} * (column_ - 1) + dy_squared >= bound_) --column_;
@@ -46,16 +57,19 @@ struct KernelTable {
 const KernelTable& kernel_table() {
     static const KernelTable table = [] {
         KernelTable found;
-        found.kernels[found.count++] = {"portable", alpha_span_portable, expand_row_portable, transpose_block_portable};
+        found.kernels[found.count++] = {"portable", alpha_span_portable, expand_row_portable, expand_row_portable,
+                                        transpose_block_portable};
 #if defined(__x86_64__)
-        found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2, transpose_block_sse2};
+        found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2, expand_row_sse2, transpose_block_sse2};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2, transpose_block_sse2};
+            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2, expand_row_around_caches_avx2,
+                                            transpose_block_sse2};
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
-            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, transpose_block_avx512};
+            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, expand_row_around_caches_avx512,
+                                            transpose_block_avx512};
         }
 #endif
         return found;
@@ -251,36 +265,62 @@ struct WholeRows {
     std::int32_t centre_x;
     std::int32_t centre_y;
     std::uint32_t colour;
-    // The spans the picture was last built with, when every pixel outside them holds this colour
-    // at alpha 0; null to write every column.
-    const RowSpan* last;
-    RowSpan* spans;  // by picture row: written here
+    // By picture row: the spans the picture was last built with, replaced here by the new ones.
+    RowSpan* spans;
+    // Whether every pixel outside the old spans holds this colour at alpha 0, so that only their
+    // columns and the new ones' are written; else every column is.
+    bool over_last;
+    // The picture rows that frames show where the Light is, from first_shown to end_shown − 1:
+    // the others are written around the caches.
+    std::int32_t first_shown;
+    std::int32_t end_shown;
 };
 
-// min(ceil_sqrt(bound − dy²), limit), 0 where dy² reaches the bound: RingEdge's value at any row.
-std::int32_t ring_edge_at(std::int64_t bound, std::int32_t limit, std::int64_t dy_squared) {
-    if (bound <= dy_squared) return 0;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(ceil_sqrt(bound - dy_squared), limit));
+// Rows of a band whose ring edges are followed together, from the one nearest the centre.
+constexpr std::int32_t EDGE_ROWS = 32;
+
+// The ring's edges of picture rows first to end − 1 (at most EDGE_ROWS), by dy from `nearest`,
+// the least dy among them, on.
+struct BandEdges {
+    std::int32_t nearest;
+    std::int32_t begins[EDGE_ROWS];
+    std::int32_t ends[EDGE_ROWS];
+};
+
+void follow_edges(const WholeRows& job, std::int32_t first, std::int32_t end, BandEdges& edges) {
+    const auto dy_of = [&](std::int32_t row) { return row < job.centre_y ? job.centre_y - row : row - job.centre_y; };
+    const std::int32_t nearest = first <= job.centre_y && job.centre_y < end ? 0 : std::min(dy_of(first), dy_of(end - 1));
+    const std::int32_t farthest = std::max(dy_of(first), dy_of(end - 1));
+    const std::int64_t nearest_squared = std::int64_t{nearest} * nearest;
+    RingEdge begin_edge(job.ring_start, job.reach_x + 1, nearest_squared);
+    RingEdge end_edge(job.ring_end, job.reach_x + 1, nearest_squared);
+    edges.nearest = nearest;
+    for (std::int32_t dy = nearest; dy <= farthest; ++dy) {
+        const std::int64_t dy_squared = std::int64_t{dy} * dy;
+        edges.begins[dy - nearest] = begin_edge.at(dy_squared);
+        edges.ends[dy - nearest] = end_edge.at(dy_squared);
+    }
 }
 
 // Picture rows first to end − 1, each from its quadrant row computed here.
 void compute_whole_rows(void* context, int first, int end) {
     const auto& job = *static_cast<const WholeRows*>(context);
-    static thread_local std::vector<std::uint8_t> buffer;
-    buffer.resize(ROW_PITCH + 64);
-    std::uint8_t* const alpha = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64;
+    alignas(64) std::uint8_t alpha[ROW_PITCH];
+    BandEdges edges{};
+    bool around_caches = false;
     for (std::int32_t row = first; row < end; ++row) {
+        if ((row - first) % EDGE_ROWS == 0) follow_edges(job, row, std::min(end, row + EDGE_ROWS), edges);
         const std::int32_t dy = row < job.centre_y ? job.centre_y - row : row - job.centre_y;
-        const std::int64_t dy_squared = std::int64_t{dy} * dy;
-        const std::int32_t ring_begin = ring_edge_at(job.ring_start, job.reach_x + 1, dy_squared);
-        const std::int32_t ring_end = ring_edge_at(job.ring_end, job.reach_x + 1, dy_squared);
+        const std::int32_t ring_begin = edges.begins[dy - edges.nearest];
+        const std::int32_t ring_end = edges.ends[dy - edges.nearest];
         const RowSpan span = span_within(ring_end, job.centre_x, job.width);
+        const RowSpan old = job.spans[row];
         job.spans[row] = span;
         // Where the old span or the new one lies, widened to whole lines; every column without
         // the old spans.
         Columns columns{0, job.width};
-        if (job.last != nullptr) {
-            const RowSpan both = union_of(job.last[row], span);
+        if (job.over_last) {
+            const RowSpan both = union_of(old, span);
             if (both.first >= both.end) continue;
             columns = whole_lines(both, job.width);
         }
@@ -295,8 +335,12 @@ void compute_whole_rows(void* context, int first, int end) {
             if (dy == 0 && ring_begin == 0) alpha[0] = exact_alpha(*job.rule, 0, 0);
         }
         std::fill(alpha + fill_end, alpha + std::max(fill_end, needed), std::uint8_t{0});
-        job.kernel->expand_row(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
+        const bool shown = row >= job.first_shown && row < job.end_shown;
+        around_caches = around_caches || !shown;
+        const ExpandRowFunction expand = shown ? job.kernel->expand_row : job.kernel->expand_row_around_caches;
+        expand(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
     }
+    if (around_caches) finish_stores_around_caches();
 }
 
 // For rules outside the kernels' bounds: light_alpha at every pixel.
@@ -347,6 +391,14 @@ void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::
     for (std::int32_t column = centre_x; column < width; ++column) {
         pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
     }
+}
+
+// Stores around the caches are weakly ordered: they are made visible before the band is counted
+// done.
+void finish_stores_around_caches() {
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
 }
 
 void rebuild(Light& light) { rebuild_with(light, chosen_rebuild_kernel()); }
@@ -407,13 +459,34 @@ void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
     // Forgotten here, on one thread, before the bands write the rows; the spans stay stored.
     note_transparent_outside(image, nullptr);
     if (way == QuadrantWay::whole_where_expanded) {
-        WholeRows whole{&rule,        alpha_span, &kernel, image,    ring_start,   ring_end,  reach_x,
-                        capped_alpha, width,      height,  centre_x, centre_y,     light.colour,
-                        incremental ? last : nullptr, spans.data()};
+        // Each row's span goes straight into the picture's own store, from the thread that writes
+        // the row, which is the one that reads it back at the next rebuild and in the frames'
+        // puts: copied through this thread, the spans would travel between cores twice.
+        RowSpan* const store = span_store_to_fill(image);
+        const auto shown_row = [&](std::int64_t screen_row) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(screen_row - light.y, 0, height));
+        };
+        WholeRows whole{&rule,
+                        alpha_span,
+                        &kernel,
+                        image,
+                        ring_start,
+                        ring_end,
+                        reach_x,
+                        capped_alpha,
+                        width,
+                        height,
+                        centre_x,
+                        centre_y,
+                        light.colour,
+                        store != nullptr ? store : spans.data(),
+                        store != nullptr && incremental,
+                        shown_row(0),
+                        shown_row(light.view_height)};
         // Each band of rows on the thread that blends them onto the screen in the next frames,
         // where the Light is drawn at its place: the rows written stay in that thread's cache.
         run_in_screen_aligned_bands(height, light.y, compute_whole_rows, &whole);
-        note_transparent_outside(image, spans.data());
+        if (store != nullptr) note_filled_spans(image);
         return;
     }
 

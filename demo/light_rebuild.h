@@ -51,8 +51,13 @@ struct RebuildKernel {
     const char* name;  // "portable", "sse2", "avx2" or "avx512"
     AlphaSpanFunction alpha_span;
     ExpandRowFunction expand_row;
+    // The same for rows no frame is about to read, with stores that go around the caches where
+    // the processor has them: such rows would only push the frame's own rows out of the cache.
+    // Before other threads read the pixels, the writer calls finish_stores_around_caches.
+    ExpandRowFunction expand_row_around_caches;
     TransposeBlockFunction transpose_block;
 };
+void finish_stores_around_caches();
 
 // Every kernel this processor runs, slowest first; the last one is the one rebuild uses.
 std::span<const RebuildKernel> runnable_rebuild_kernels();
@@ -118,9 +123,13 @@ void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int3
 void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha);
 void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                      std::uint32_t colour);
+void expand_row_around_caches_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
+                                   std::int32_t centre_x, std::uint32_t colour);
 void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                        std::uint8_t* alpha);
 void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                        std::uint32_t colour);
+void expand_row_around_caches_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
+                                     std::int32_t centre_x, std::uint32_t colour);
 void transpose_block_avx512(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 #endif

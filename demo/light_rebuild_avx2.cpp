@@ -57,8 +57,11 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
 
 // Sixteen alphas a load, broadcast to both 16-byte lanes; a shuffle per eight pixels puts each
 // alpha in the top byte of its word (mirrored left of the centre).
-void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                     std::uint32_t colour) {
+namespace {
+
+template <bool AROUND_CACHES>
+void expand_row_avx2_as(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                        std::uint32_t colour) {
     const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
     // An index byte with its top bit set gives 0, which the colour then fills.
     auto order = [](int first, int step) {
@@ -71,7 +74,14 @@ void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int3
     const __m256i mirrored_first = order(15, -1);
     const __m256i mirrored_second = order(7, -1);
     auto store = [&](std::int32_t column, __m256i bytes, __m256i index) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), _mm256_or_si256(_mm256_shuffle_epi8(bytes, index), colours));
+        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(bytes, index), colours);
+        if constexpr (AROUND_CACHES) {
+            if (reinterpret_cast<std::uintptr_t>(pixels + column) % 32 == 0) {
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(pixels + column), words);
+                return;
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), words);
     };
     auto load = [](const std::uint8_t* from) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
@@ -89,6 +99,18 @@ void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int3
         store(column + 8, bytes, second_eight);
     }
     for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+}
+
+}  // namespace
+
+void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                     std::uint32_t colour) {
+    expand_row_avx2_as<false>(pixels, alpha, width, centre_x, colour);
+}
+
+void expand_row_around_caches_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
+                                   std::int32_t centre_x, std::uint32_t colour) {
+    expand_row_avx2_as<true>(pixels, alpha, width, centre_x, colour);
 }
 
 #endif

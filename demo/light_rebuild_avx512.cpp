@@ -60,8 +60,11 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
 // Sixteen alphas a load, each broadcast to the four 16-byte lanes, where one shuffle puts byte
 // 4j + 3 of lane l over the colour from alpha 4l + j (or 15 − 4l − j, mirrored, left of the
 // centre): a load and a shuffle a store.
-void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                       std::uint32_t colour) {
+namespace {
+
+template <bool AROUND_CACHES>
+void expand_row_avx512_as(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                          std::uint32_t colour) {
     const __m512i colours = _mm512_set1_epi32(static_cast<int>(colour));
     constexpr __mmask64 ALPHA_BYTES = 0x8888888888888888;
     // Only the top byte of each word counts; the mask keeps the colour in the others.
@@ -71,7 +74,14 @@ void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::in
                                               9 << 24, 10 << 24, 11 << 24, 12 << 24, 13 << 24, 14 << 24, 15 << 24);
     auto store = [&](std::int32_t column, const std::uint8_t* from, __m512i order) {
         const __m512i bytes = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        _mm512_storeu_si512(pixels + column, _mm512_mask_shuffle_epi8(colours, ALPHA_BYTES, bytes, order));
+        const __m512i words = _mm512_mask_shuffle_epi8(colours, ALPHA_BYTES, bytes, order);
+        if constexpr (AROUND_CACHES) {
+            if (reinterpret_cast<std::uintptr_t>(pixels + column) % 64 == 0) {
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(pixels + column), words);
+                return;
+            }
+        }
+        _mm512_storeu_si512(pixels + column, words);
     };
     std::int32_t column = 0;
     // Unrolled, the loops spend fewer instructions than stores on their own upkeep.
@@ -81,6 +91,18 @@ void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::in
 #pragma GCC unroll 4
     for (; column + 16 <= width; column += 16) store(column, alpha + (column - centre_x), forward);
     for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+}
+
+}  // namespace
+
+void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                       std::uint32_t colour) {
+    expand_row_avx512_as<false>(pixels, alpha, width, centre_x, colour);
+}
+
+void expand_row_around_caches_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
+                                     std::int32_t centre_x, std::uint32_t colour) {
+    expand_row_avx512_as<true>(pixels, alpha, width, centre_x, colour);
 }
 
 // Four rows a register, a 128-bit lane each. The 16 × 16 block is then 4 × 4 blocks of 4 × 4

@@ -396,15 +396,24 @@ TEST(RebuildKernels, ExpandEveryRowShape) {
                 const std::int32_t reach = std::max(centre_x, width - 1 - centre_x);
                 std::vector<std::uint8_t> alpha(static_cast<std::size_t>(reach) + 1);
                 for (std::size_t dx = 0; dx < alpha.size(); ++dx) alpha[dx] = static_cast<std::uint8_t>(dx * 37 + 5);
-                // Past the row, so that a store beyond it would show.
-                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) + 16, 0xDEADBEEF);
-                kernel.expand_row(pixels.data(), alpha.data(), width, centre_x, COLOUR);
-                for (std::int32_t column = 0; column < width + 16; ++column) {
-                    const auto dx = static_cast<std::size_t>(std::abs(column - centre_x));
-                    const std::uint32_t expected =
-                        column >= width ? 0xDEADBEEF : static_cast<std::uint32_t>(alpha[dx]) << 24 | COLOUR;
-                    ASSERT_EQ(pixels[static_cast<std::size_t>(column)], expected)
-                        << kernel.name << ": width " << width << ", centre " << centre_x << ", column " << column;
+                // Both ways of storing, on a row that starts on a cache line and on one that does not
+                for (const bool around_caches : {false, true}) {
+                    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
+                        // Past the row, so that a store beyond it would show.
+                        alignas(64) static std::uint32_t pixels[1024 + 32];
+                        std::fill(std::begin(pixels), std::end(pixels), 0xDEADBEEF);
+                        std::uint32_t* const row = pixels + offset;
+                        (around_caches ? kernel.expand_row_around_caches : kernel.expand_row)(row, alpha.data(), width, centre_x, COLOUR);
+                        if (around_caches) finish_stores_around_caches();
+                        for (std::int32_t column = 0; column < width + 16; ++column) {
+                            const auto dx = static_cast<std::size_t>(std::abs(column - centre_x));
+                            const std::uint32_t expected =
+                                column >= width ? 0xDEADBEEF : static_cast<std::uint32_t>(alpha[dx]) << 24 | COLOUR;
+                            ASSERT_EQ(row[column], expected) << kernel.name << (around_caches ? " around the caches" : "")
+                                                             << ": width " << width << ", centre " << centre_x
+                                                             << ", offset " << offset << ", column " << column;
+                        }
+                    }
                 }
             }
         }
