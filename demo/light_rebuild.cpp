@@ -326,6 +326,13 @@ void compute_whole_rows(void* context, int first, int end) {
         }
         const std::int32_t from = columns.first;
         const std::int32_t to = columns.end;
+        // The next row's lines over the same columns are fetched for writing while this row's
+        // alphas are computed and its pixels written: each row lies on a page of its own, where
+        // the processor's own prefetching starts afresh. Not the rows written around the caches.
+        if (row + 1 < end && row + 1 >= job.first_shown && row + 1 < job.end_shown) {
+            const std::uint32_t* const next = image_row(static_cast<const Image*>(job.image), row + 1);
+            for (std::int32_t column = from; column < to; column += LINE_PIXELS) __builtin_prefetch(next + column, 1);
+        }
         // The alphas the columns from..to − 1 need, at |column − centre_x|.
         const std::int32_t needed = std::max(job.centre_x - from, to - 1 - job.centre_x) + 1;
         const std::int32_t fill_end = std::min(ring_end, needed);
