@@ -206,6 +206,9 @@ private:
             measure_start_ = now;
             passes_at_start_ = passes;
             block_start_ = now;
+            // Pressed again: a window that became active after the keys were first pressed has
+            // released them, as an activation does.
+            apply(current_mode());
         }
         if (!measure_start_) return;
         if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
