@@ -270,8 +270,8 @@ struct WholeRows {
     // Whether every pixel outside the old spans holds this colour at alpha 0, so that only their
     // columns and the new ones' are written; else every column is.
     bool over_last;
-    // The picture rows that frames show where the Light is, from first_shown to end_shown − 1:
-    // the others are written around the caches.
+    // The picture rows written through the caches, from first_shown to end_shown − 1: those the
+    // frames show where the Light is. The others are written around the caches.
     std::int32_t first_shown;
     std::int32_t end_shown;
 };
@@ -473,6 +473,7 @@ void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
         const auto shown_row = [&](std::int64_t screen_row) {
             return static_cast<std::int32_t>(std::clamp<std::int64_t>(screen_row - light.y, 0, height));
         };
+        const bool over_last = store != nullptr && incremental;
         WholeRows whole{&rule,
                         alpha_span,
                         &kernel,
@@ -487,9 +488,12 @@ void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
                         centre_y,
                         light.colour,
                         store != nullptr ? store : spans.data(),
-                        store != nullptr && incremental,
-                        shown_row(0),
-                        shown_row(light.view_height)};
+                        over_last,
+                        // Every row through the caches where every column is written: that follows a
+                        // write of other pixels, which may have left the rows in the caches, and
+                        // stores around the caches then cost twice as much as through them.
+                        over_last ? shown_row(0) : 0,
+                        over_last ? shown_row(light.view_height) : height};
         // Each band of rows on the thread that blends them onto the screen in the next frames,
         // where the Light is drawn at its place: the rows written stay in that thread's cache.
         run_in_screen_aligned_bands(height, light.y, compute_whole_rows, &whole);
