@@ -26,8 +26,11 @@ usage() {
 }
 
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installer dialogs while a prefix is made.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko installer dialogs while a prefix is made, and no debugger on a crash: Wine's
+# starts, finds no one to talk to and waits, so a program that crashed would hang until its
+# test's timeout and keep the prefix's server busy for the tests after it. Without it the crash
+# ends the program at once.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 
 make_prefix() {
     local prefix=$1
