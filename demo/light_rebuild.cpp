@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "demo/light_rule.h"
@@ -270,11 +271,15 @@ struct WholeRows {
     // Whether every pixel outside the old spans holds this colour at alpha 0, so that only their
     // columns and the new ones' are written; else every column is.
     bool over_last;
-    // The picture rows written through the caches, from first_shown to end_shown − 1: those the
+    // The picture rows written through the caches, from first_cached to end_cached − 1: those the
     // frames show where the Light is. The others are written around the caches.
-    std::int32_t first_shown;
-    std::int32_t end_shown;
+    std::int32_t first_cached;
+    std::int32_t end_cached;
 };
+
+std::int32_t dy_of(const WholeRows& job, std::int32_t row) { return std::abs(row - job.centre_y); }
+
+bool through_caches(const WholeRows& job, std::int32_t row) { return row >= job.first_cached && row < job.end_cached; }
 
 // Rows of a band whose ring edges are followed together, from the one nearest the centre.
 constexpr std::int32_t EDGE_ROWS = 32;
@@ -288,9 +293,8 @@ struct BandEdges {
 };
 
 void follow_edges(const WholeRows& job, std::int32_t first, std::int32_t end, BandEdges& edges) {
-    const auto dy_of = [&](std::int32_t row) { return row < job.centre_y ? job.centre_y - row : row - job.centre_y; };
-    const std::int32_t nearest = first <= job.centre_y && job.centre_y < end ? 0 : std::min(dy_of(first), dy_of(end - 1));
-    const std::int32_t farthest = std::max(dy_of(first), dy_of(end - 1));
+    const std::int32_t nearest = first <= job.centre_y && job.centre_y < end ? 0 : std::min(dy_of(job, first), dy_of(job, end - 1));
+    const std::int32_t farthest = std::max(dy_of(job, first), dy_of(job, end - 1));
     const std::int64_t nearest_squared = std::int64_t{nearest} * nearest;
     RingEdge begin_edge(job.ring_start, job.reach_x + 1, nearest_squared);
     RingEdge end_edge(job.ring_end, job.reach_x + 1, nearest_squared);
@@ -310,7 +314,7 @@ void compute_whole_rows(void* context, int first, int end) {
     bool around_caches = false;
     for (std::int32_t row = first; row < end; ++row) {
         if ((row - first) % EDGE_ROWS == 0) follow_edges(job, row, std::min(end, row + EDGE_ROWS), edges);
-        const std::int32_t dy = row < job.centre_y ? job.centre_y - row : row - job.centre_y;
+        const std::int32_t dy = dy_of(job, row);
         const std::int32_t ring_begin = edges.begins[dy - edges.nearest];
         const std::int32_t ring_end = edges.ends[dy - edges.nearest];
         const RowSpan span = span_within(ring_end, job.centre_x, job.width);
@@ -329,7 +333,7 @@ void compute_whole_rows(void* context, int first, int end) {
         // The next row's lines over the same columns are fetched for writing while this row's
         // alphas are computed and its pixels written: each row lies on a page of its own, where
         // the processor's own prefetching starts afresh. Not the rows written around the caches.
-        if (row + 1 < end && row + 1 >= job.first_shown && row + 1 < job.end_shown) {
+        if (row + 1 < end && through_caches(job, row + 1)) {
             const std::uint32_t* const next = image_row(static_cast<const Image*>(job.image), row + 1);
             for (std::int32_t column = from; column < to; column += LINE_PIXELS) __builtin_prefetch(next + column, 1);
         }
@@ -342,9 +346,9 @@ void compute_whole_rows(void* context, int first, int end) {
             if (dy == 0 && ring_begin == 0) alpha[0] = exact_alpha(*job.rule, 0, 0);
         }
         std::fill(alpha + fill_end, alpha + std::max(fill_end, needed), std::uint8_t{0});
-        const bool shown = row >= job.first_shown && row < job.end_shown;
-        around_caches = around_caches || !shown;
-        const ExpandRowFunction expand = shown ? job.kernel->expand_row : job.kernel->expand_row_around_caches;
+        const bool cached = through_caches(job, row);
+        around_caches = around_caches || !cached;
+        const ExpandRowFunction expand = cached ? job.kernel->expand_row : job.kernel->expand_row_around_caches;
         expand(image_row(job.image, row) + from, alpha, to - from, job.centre_x - from, job.colour);
     }
     if (around_caches) finish_stores_around_caches();
