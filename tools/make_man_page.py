@@ -40,7 +40,7 @@ WINDOW_ENVIRONMENT = [
     '  Xft.dpi              not a variable but the X resource (xrdb), which GNOME and KDE',
     '                       set from the desktop\'s scale: the window takes its value over',
     '                       96, rounded down, pixels for each pixel, as many as the screen',
-    '                       holds, and follows it while it runs',
+    '                       holds',
     '  SDL_VIDEODRIVER      the video driver by SDL\'s name for it (x11, wayland, ...),',
     '                       which the program hands on to SDL',
 ]
