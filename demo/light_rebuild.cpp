@@ -401,8 +401,8 @@ Ring ring_of(std::uint32_t intensity, double falloff, bool fast, std::int64_t pa
     const double outer = (intensity - 0.5) / falloff;
     const double limit = static_cast<double>(past_every_pixel);
     std::int64_t start = static_cast<std::int64_t>(std::floor(std::min(inner * inner * (1 - 0x1p-40), limit)));
-    std::int64_t end = intensity == 0 ? 0
-                                      : static_cast<std::int64_t>(std::ceil(std::min(outer * outer * (1 + 0x1p-40), limit))) + 1;
+    std::int64_t end = 0;
+    if (intensity != 0) end = static_cast<std::int64_t>(std::ceil(std::min(outer * outer * (1 + 0x1p-40), limit))) + 1;
     end = std::min(end, past_every_pixel);
     start = std::min(start, end);
     return {start, end, capped_alpha};

@@ -10,7 +10,8 @@ import unittest
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-layers.py')
 
 # A tree that keeps every rule: the demo on a public header, a system side on the screen's
-# internals, the screen on the drawing's, the system on the program's, and two sides of one rank where one includes the other.
+# internals, the screen on the drawing's, the system on the program's, and two sides of one rank
+# where one includes the other.
 CLEAN = {
     'platform/image.h': [],
     'platform/bmp.h': ['platform/image.h'],
@@ -21,8 +22,8 @@ CLEAN = {
     'platform/program/program_path.h': [],
     'platform/linux/window_sides.h': ['platform/program/program_path.h'],
     'platform/sdl/desktop_scale.h': [],
-    'platform/sdl/window_sdl.cpp': ['platform/sdl/desktop_scale.h', 'platform/screen/shared_screen.h',
-                                    'platform/linux/window_sides.h'],
+    'platform/sdl/window_sdl.cpp': [
+        'platform/sdl/desktop_scale.h', 'platform/screen/shared_screen.h', 'platform/linux/window_sides.h'],
     'demo/overlay.h': ['platform/image.h'],
     'demo/overlay.cpp': ['demo/overlay.h', 'platform/bmp.h'],
     'tests/overlay_test.cpp': ['demo/overlay.h', 'platform/screen/shared_screen.h'],
