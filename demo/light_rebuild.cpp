@@ -359,6 +359,189 @@ void alpha_span_exact(const AlphaRule& rule, std::int32_t dy, std::int32_t begin
     for (std::int32_t dx = begin; dx < end; ++dx) alpha[dx] = exact_alpha(rule, dy, dx);
 }
 
+// What every rebuild of a LIGHT_SIDE square picture knows before its rule: the centre and how
+// far the quadrant reaches from it.
+struct PictureGeometry {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t centre_x;
+    std::int32_t centre_y;
+    std::int32_t reach_x;
+    std::int32_t reach_y;
+    std::int64_t past_every_pixel;  // a squared distance beyond every pixel's
+};
+
+PictureGeometry light_picture_geometry() {
+    constexpr std::int32_t width = LIGHT_SIDE;
+    constexpr std::int32_t height = LIGHT_SIDE;
+    const auto centre_x = static_cast<std::int32_t>(nearest(width / 2.0L));
+    const auto centre_y = static_cast<std::int32_t>(nearest(height / 2.0L));
+    const std::int32_t reach_x = std::max(centre_x, width - 1 - centre_x);
+    const std::int32_t reach_y = std::max(centre_y, height - 1 - centre_y);
+    const std::int64_t past_every_pixel = std::int64_t{reach_x} * reach_x + std::int64_t{reach_y} * reach_y + 1;
+    return {width, height, centre_x, centre_y, reach_x, reach_y, past_every_pixel};
+}
+
+// The ring of squared distances where alpha can change: below start every distance rounds to at
+// most `capped` (alpha capped_alpha, min(I, 255)), from end on to at least the intensity (alpha
+// 0). Without the fast kernels the ring is every pixel.
+struct Ring {
+    std::int64_t start;
+    std::int64_t end;
+    std::uint8_t capped_alpha;
+};
+
+// The bounds keep a relative margin of 2^-40 from the exact boundaries, far more than the
+// double arithmetic here can miss by.
+Ring ring_of(std::uint32_t intensity, double falloff, bool fast, std::int64_t past_every_pixel) {
+    if (!fast) return {0, past_every_pixel, 0};
+    const double capped = intensity > 255 ? intensity - 255.0 : 0.0;
+    const auto capped_alpha = static_cast<std::uint8_t>(std::min<std::uint32_t>(intensity, 255));
+    const double inner = (capped + 0.5) / falloff;
+    const double outer = (intensity - 0.5) / falloff;
+    const double limit = static_cast<double>(past_every_pixel);
+    std::int64_t start = static_cast<std::int64_t>(std::floor(std::min(inner * inner * (1 - 0x1p-40), limit)));
+    std::int64_t end = 0;
+    if (intensity != 0) end = static_cast<std::int64_t>(std::ceil(std::min(outer * outer * (1 + 0x1p-40), limit))) + 1;
+    end = std::min(end, past_every_pixel);
+    start = std::min(start, end);
+    return {start, end, capped_alpha};
+}
+
+// One rebuild as either way takes it.
+struct Rebuild {
+    Light& light;
+    Image* image;
+    const RebuildKernel& kernel;
+    PictureGeometry geometry;
+    AlphaRule rule;  // without earlier rows
+    AlphaSpanFunction alpha_span;
+    Ring ring;
+    // The spans the picture was last built with, where every pixel outside them holds this
+    // colour at alpha 0; null where the picture is written whole.
+    const RowSpan* last;
+};
+
+// Each picture row from its own quadrant row, on the thread that blends the row onto the screen.
+void rebuild_whole_where_expanded(const Rebuild& job) {
+    const PictureGeometry& g = job.geometry;
+    const Light& light = job.light;
+    // Each row's span goes straight into the picture's own store, from the thread that writes
+    // the row, which is the one that reads it back at the next rebuild and in the frames'
+    // puts: copied through this thread, the spans would travel between cores twice.
+    RowSpan* const store = span_store_to_fill(job.image);
+    static thread_local std::vector<RowSpan> spans;
+    if (store == nullptr) spans.resize(static_cast<std::size_t>(g.height));
+    const auto shown_row = [&](std::int64_t screen_row) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(screen_row - light.y, 0, g.height));
+    };
+    const bool over_last = store != nullptr && job.last != nullptr;
+    WholeRows whole{&job.rule,
+                    job.alpha_span,
+                    &job.kernel,
+                    job.image,
+                    job.ring.start,
+                    job.ring.end,
+                    g.reach_x,
+                    job.ring.capped_alpha,
+                    g.width,
+                    g.height,
+                    g.centre_x,
+                    g.centre_y,
+                    light.colour,
+                    store != nullptr ? store : spans.data(),
+                    over_last,
+                    // Every row through the caches where every column is written: that follows a
+                    // write of other pixels, which may have left the rows in the caches, and
+                    // stores around the caches then cost twice as much as through them.
+                    over_last ? shown_row(0) : 0,
+                    over_last ? shown_row(light.view_height) : g.height};
+    // Each band of rows on the thread that blends them onto the screen in the next frames,
+    // where the Light is drawn at its place: the rows written stay in that thread's cache.
+    run_in_screen_aligned_bands(g.height, light.y, compute_whole_rows, &whole);
+    if (store != nullptr) note_filled_spans(job.image);
+}
+
+// This thread's quadrant rows of the octant way, ROW_PITCH apart from a 64-byte line on.
+std::uint8_t* quadrant_row_buffer(std::int32_t reach_y) {
+    static thread_local std::vector<std::uint8_t> rows;
+    rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
+    return rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
+}
+
+// The quadrant rows from first_row on, for `rule`, with each row's ring edges found.
+QuadrantRows quadrant_rows_of(const Rebuild& job, const AlphaRule& rule, std::uint8_t* first_row) {
+    const std::int32_t reach_x = job.geometry.reach_x;
+    const std::int32_t reach_y = job.geometry.reach_y;
+    static thread_local std::vector<std::int32_t> edges;
+    const std::int32_t blocks = (reach_y + 16) / 16;
+    edges.resize(static_cast<std::size_t>(reach_y + 1) * 2 + static_cast<std::size_t>(blocks) * 2);
+    QuadrantRows quadrant{&rule, job.alpha_span, job.kernel.transpose_block, first_row, reach_x, reach_y,
+                          job.ring.capped_alpha, reach_x == reach_y, edges.data(), edges.data() + reach_y + 1,
+                          edges.data() + 2 * (reach_y + 1), edges.data() + 2 * (reach_y + 1) + blocks};
+    // The ring's edges only move inwards from row to row, so they are followed in order here.
+    RingEdge ring_begin_edge(job.ring.start, reach_x + 1);
+    RingEdge ring_end_edge(job.ring.end, reach_x + 1);
+    for (std::int32_t dy = 0; dy <= reach_y; ++dy) {
+        const std::int64_t dy_squared = std::int64_t{dy} * dy;
+        quadrant.ring_begins[dy] = ring_begin_edge.at(dy_squared);
+        quadrant.ring_ends[dy] = ring_end_edge.at(dy_squared);
+    }
+    return quadrant;
+}
+
+// Row dy is computed from dx = its block's first row on; below that, once every block's rows
+// are done, the 16 × 16 blocks of the rows above are transposed in.
+void compute_quadrant(QuadrantRows& quadrant) {
+    static_assert(LIGHT_SIDE / 2 % 16 == 0);
+    const std::int32_t blocks = (quadrant.reach_y + 16) / 16;
+    if (quadrant.octant) {
+        // A block's rows read only rows of the same block, and its transposes only the part of
+        // earlier blocks' rows right of their own block, which the first pass writes: so the
+        // blocks are shared out, the transposes after every block's rows.
+        run_in_row_bands(blocks, 1, compute_blocks, &quadrant);
+        run_in_row_bands(blocks, 1, transpose_blocks, &quadrant);
+    } else {
+        // Each row is mended from any row above: one block after another.
+        compute_blocks(&quadrant, 0, blocks);
+    }
+}
+
+// The picture's rows from the quadrant rows, over the last spans' columns and the new ones'
+// where the rebuild has last spans, and the new spans noted.
+void expand_quadrant(const Rebuild& job, const QuadrantRows& quadrant) {
+    const PictureGeometry& g = job.geometry;
+    static thread_local std::vector<RowSpan> spans;
+    spans.resize(static_cast<std::size_t>(g.height));
+    // Each row's alpha is 0 from its ring's end on: its span is the columns nearer the centre.
+    for (std::int32_t row = 0; row < g.height; ++row) {
+        const std::int32_t reach = quadrant.ring_ends[row < g.centre_y ? g.centre_y - row : row - g.centre_y];
+        spans[static_cast<std::size_t>(row)] = span_within(reach, g.centre_x, g.width);
+    }
+    static thread_local std::vector<RowSpan> written;
+    if (job.last != nullptr) {
+        written.resize(static_cast<std::size_t>(g.height));
+        for (std::int32_t row = 0; row < g.height; ++row) {
+            written[static_cast<std::size_t>(row)] = union_of(job.last[row], spans[static_cast<std::size_t>(row)]);
+        }
+    }
+    Expansion expansion{&job.kernel, job.image, quadrant.first_row, g.height, g.width, g.centre_x, g.centre_y,
+                        job.light.colour, job.last != nullptr ? written.data() : nullptr};
+    run_in_row_bands(g.height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
+    note_transparent_outside(job.image, spans.data());
+}
+
+// On one thread: every quadrant row first, then the picture's rows.
+void rebuild_octant_then_transposed(const Rebuild& job) {
+    std::uint8_t* const first_row = quadrant_row_buffer(job.geometry.reach_y);
+    AlphaRule rule = job.rule;
+    rule.earlier_rows = first_row;
+    rule.row_pitch = ROW_PITCH;
+    QuadrantRows quadrant = quadrant_rows_of(job, rule, first_row);
+    compute_quadrant(quadrant);
+    expand_quadrant(job, quadrant);
+}
+
 }  // namespace
 
 std::span<const RebuildKernel> runnable_rebuild_kernels() {
@@ -423,134 +606,32 @@ void rebuild_with(Light& light, const RebuildKernel& kernel) { rebuild_with(ligh
 void rebuild_with(Light& light, const RebuildKernel& kernel, QuadrantWay way) {
     if (light.is_ready != FLAG_ON) return;
     Image* image = light.image.get();
-    // The picture is made LIGHT_SIDE square and never replaced; the buffer below relies on it.
+    // The picture is made LIGHT_SIDE square and never replaced; the buffers of the ways rely on it.
     if (image->width != static_cast<std::uint32_t>(LIGHT_SIDE) || image->height != static_cast<std::uint32_t>(LIGHT_SIDE)) {
         rebuild_per_pixel(light);
         return;
     }
-    constexpr std::int32_t width = LIGHT_SIDE;
-    constexpr std::int32_t height = LIGHT_SIDE;
-    const auto centre_x = static_cast<std::int32_t>(nearest(width / 2.0L));
-    const auto centre_y = static_cast<std::int32_t>(nearest(height / 2.0L));
-    const std::int32_t reach_x = std::max(centre_x, width - 1 - centre_x);
-    const std::int32_t reach_y = std::max(centre_y, height - 1 - centre_y);
-    const std::int64_t past_every_pixel = std::int64_t{reach_x} * reach_x + std::int64_t{reach_y} * reach_y + 1;
-
+    const PictureGeometry geometry = light_picture_geometry();
     const std::uint32_t intensity = light.intensity;
     const double falloff = light.falloff;
-    AlphaRule rule{intensity, falloff, static_cast<float>(falloff), nullptr, 0};
     const bool fast = uses_fast_kernels(intensity, falloff);
-    const AlphaSpanFunction alpha_span = fast ? kernel.alpha_span : alpha_span_exact;
-
-    // The ring: below ring_start every distance rounds to at most `capped` (alpha min(I, 255)),
-    // from ring_end on to at least the intensity (alpha 0). The bounds keep a relative margin of
-    // 2^-40 from the exact boundaries, far more than the double arithmetic here can miss by.
-    std::int64_t ring_start = 0;
-    std::int64_t ring_end = past_every_pixel;
-    std::uint8_t capped_alpha = 0;
-    if (fast) {
-        const double capped = intensity > 255 ? intensity - 255.0 : 0.0;
-        capped_alpha = static_cast<std::uint8_t>(std::min<std::uint32_t>(intensity, 255));
-        const double inner = (capped + 0.5) / falloff;
-        const double outer = (intensity - 0.5) / falloff;
-        const double limit = static_cast<double>(past_every_pixel);
-        ring_start = static_cast<std::int64_t>(std::floor(std::min(inner * inner * (1 - 0x1p-40), limit)));
-        ring_end = intensity == 0 ? 0
-                                  : static_cast<std::int64_t>(std::ceil(std::min(outer * outer * (1 + 0x1p-40), limit))) + 1;
-        ring_end = std::min(ring_end, past_every_pixel);
-        ring_start = std::min(ring_start, ring_end);
-    }
-
-    static thread_local std::vector<RowSpan> spans;
-    spans.resize(static_cast<std::size_t>(height));
     // Where the picture already holds this colour at alpha 0 outside the spans it was last built
     // with, only the union of those and the new ones is written: outside both, every pixel stays.
     const RowSpan* const last = transparent_outside(image);
     const bool incremental = last != nullptr && same_colour_outside(*image, last, light.colour);
+    const Rebuild job{light,
+                      image,
+                      kernel,
+                      geometry,
+                      AlphaRule{intensity, falloff, static_cast<float>(falloff), nullptr, 0},
+                      fast ? kernel.alpha_span : alpha_span_exact,
+                      ring_of(intensity, falloff, fast, geometry.past_every_pixel),
+                      incremental ? last : nullptr};
     // Forgotten here, on one thread, before the bands write the rows; the spans stay stored.
     note_transparent_outside(image, nullptr);
     if (way == QuadrantWay::whole_where_expanded) {
-        // Each row's span goes straight into the picture's own store, from the thread that writes
-        // the row, which is the one that reads it back at the next rebuild and in the frames'
-        // puts: copied through this thread, the spans would travel between cores twice.
-        RowSpan* const store = span_store_to_fill(image);
-        const auto shown_row = [&](std::int64_t screen_row) {
-            return static_cast<std::int32_t>(std::clamp<std::int64_t>(screen_row - light.y, 0, height));
-        };
-        const bool over_last = store != nullptr && incremental;
-        WholeRows whole{&rule,
-                        alpha_span,
-                        &kernel,
-                        image,
-                        ring_start,
-                        ring_end,
-                        reach_x,
-                        capped_alpha,
-                        width,
-                        height,
-                        centre_x,
-                        centre_y,
-                        light.colour,
-                        store != nullptr ? store : spans.data(),
-                        over_last,
-                        // Every row through the caches where every column is written: that follows a
-                        // write of other pixels, which may have left the rows in the caches, and
-                        // stores around the caches then cost twice as much as through them.
-                        over_last ? shown_row(0) : 0,
-                        over_last ? shown_row(light.view_height) : height};
-        // Each band of rows on the thread that blends them onto the screen in the next frames,
-        // where the Light is drawn at its place: the rows written stay in that thread's cache.
-        run_in_screen_aligned_bands(height, light.y, compute_whole_rows, &whole);
-        if (store != nullptr) note_filled_spans(image);
-        return;
-    }
-
-    // On one thread: every quadrant row first, then the picture's rows.
-    static thread_local std::vector<std::uint8_t> rows;
-    rows.resize(static_cast<std::size_t>(reach_y + 1) * ROW_PITCH + 64);
-    std::uint8_t* const first_row = rows.data() + (64 - reinterpret_cast<std::uintptr_t>(rows.data()) % 64) % 64;
-    rule.earlier_rows = first_row;
-    rule.row_pitch = ROW_PITCH;
-    // Row dy is computed from dx = its block's first row on; below that, once every block's rows
-    // are done, the 16 × 16 blocks of the rows above are transposed in.
-    static_assert(LIGHT_SIDE / 2 % 16 == 0);
-    static thread_local std::vector<std::int32_t> edges;
-    const std::int32_t blocks = (reach_y + 16) / 16;
-    edges.resize(static_cast<std::size_t>(reach_y + 1) * 2 + static_cast<std::size_t>(blocks) * 2);
-    QuadrantRows quadrant{&rule, alpha_span, kernel.transpose_block, first_row, reach_x, reach_y, capped_alpha,
-                          reach_x == reach_y, edges.data(), edges.data() + reach_y + 1,
-                          edges.data() + 2 * (reach_y + 1), edges.data() + 2 * (reach_y + 1) + blocks};
-    // The ring's edges only move inwards from row to row, so they are followed in order here.
-    RingEdge ring_begin_edge(ring_start, reach_x + 1);
-    RingEdge ring_end_edge(ring_end, reach_x + 1);
-    for (std::int32_t dy = 0; dy <= reach_y; ++dy) {
-        const std::int64_t dy_squared = std::int64_t{dy} * dy;
-        quadrant.ring_begins[dy] = ring_begin_edge.at(dy_squared);
-        quadrant.ring_ends[dy] = ring_end_edge.at(dy_squared);
-    }
-    if (quadrant.octant) {
-        // A block's rows read only rows of the same block, and its transposes only the part of
-        // earlier blocks' rows right of their own block, which the first pass writes: so the
-        // blocks are shared out, the transposes after every block's rows.
-        run_in_row_bands(blocks, 1, compute_blocks, &quadrant);
-        run_in_row_bands(blocks, 1, transpose_blocks, &quadrant);
+        rebuild_whole_where_expanded(job);
     } else {
-        // Each row is mended from any row above: one block after another.
-        compute_blocks(&quadrant, 0, blocks);
+        rebuild_octant_then_transposed(job);
     }
-    // Each row's alpha is 0 from its ring's end on: its span is the columns nearer the centre.
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::int32_t reach = quadrant.ring_ends[row < centre_y ? centre_y - row : row - centre_y];
-        spans[static_cast<std::size_t>(row)] = span_within(reach, centre_x, width);
-    }
-    static thread_local std::vector<RowSpan> written;
-    if (incremental) {
-        written.resize(static_cast<std::size_t>(height));
-        for (std::int32_t row = 0; row < height; ++row) {
-            written[static_cast<std::size_t>(row)] = union_of(last[row], spans[static_cast<std::size_t>(row)]);
-        }
-    }
-    Expansion expansion{&kernel, image, first_row, height, width, centre_x, centre_y, light.colour, incremental ? written.data() : nullptr};
-    run_in_row_bands(height, EXPANSION_BAND_ROWS, expand_rows, &expansion);
-    note_transparent_outside(image, spans.data());
 }

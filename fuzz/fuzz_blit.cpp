@@ -11,6 +11,7 @@
 
 #include "platform/drawing/blend.h"
 #include "platform/font.h"
+#include "platform/text/font_glyphs.h"
 #include "platform/image.h"
 #include "testing/reference_blend.h"
 

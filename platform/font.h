@@ -5,7 +5,6 @@
 
 #include "platform/image.h"
 #include "platform/text.h"
-#include "platform/text/font_glyphs.h"
 
 inline constexpr std::uint32_t TEXT_COLOUR = 0xFFFFFFFF;
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/screen/shared_screen.h"
+class Screen;  // screen/shared_screen.h
 
 struct WindowStart {
     bool opened = false;

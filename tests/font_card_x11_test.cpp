@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/font.h"
+#include "platform/text/font_glyphs.h"
 #include "testing/x11_session.h"
 #include "tools/font_card.h"
 

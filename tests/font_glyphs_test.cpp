@@ -2,6 +2,7 @@
 // that meet across cell edges, and the table the right way up and round.
 
 #include "platform/font.h"
+#include "platform/text/font_glyphs.h"
 
 #include <gtest/gtest.h>
 

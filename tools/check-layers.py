@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Checks that the source tree's folders stack as layers, from the includes of its sources.
+"""Checks that the source tree stacks as layers, from the includes of its sources.
 
-- No two folders of platform/ include each other, directly or round a longer circle. A contract
-  header at the top of platform/ belongs to the folder of the source that includes it first (its
-  own header); one that only a system's or a window side's folder implements (window.h, cores.h)
-  stands between its includers and what it includes.
+- The folders of platform/ stand in ranks (RANKS below). A file of one folder includes the
+  internal headers of its own folder, of a lower rank, or of a folder of its own rank so long as
+  no folders include each other round a circle; never those of a higher rank.
+- The headers at the top of platform/ are its public headers, its contract; those in its folders
+  are internal. A public header includes only public headers, and demo/ includes only demo/ and
+  the public headers.
 - No two files include each other, directly or round about.
-- bench/, fuzz/ and platform/ never include tests/, and platform/ never includes tools/.
+- bench/, fuzz/ and platform/ never include tests/, and platform/ never includes tools/ or demo/.
 
-Prints each circle and each include that crosses a forbidden line; exits 1 when there is one.
+Prints each include that breaks a rule and each circle; exits 1 when there is one.
 Usage: tools/check-layers.py [the source tree, by default this script's]
 """
 import collections
@@ -19,9 +21,19 @@ import sys
 from graphs import strongly_connected
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-# The folders that give what one system or window side has; the build takes those of its own.
-SYSTEMS = {'linux', 'sdl', 'stdio', 'wayland', 'web', 'win32'}
-FORBIDDEN = [('bench/', 'tests/'), ('fuzz/', 'tests/'), ('platform/', 'tests/'), ('platform/', 'tools/')]
+# The folders of platform/, lowest first; a new folder is one entry in its rank.
+RANKS = [
+    ('text', 'keys', 'bmp'),
+    ('drawing',),
+    ('screen',),
+    ('program',),
+    # The systems and their window sides; the build takes those of its own. watched/ is the test
+    # build's watching of the others.
+    ('linux', 'sdl', 'stdio', 'wayland', 'web', 'win32', 'watched'),
+]
+RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}
+FORBIDDEN = [('bench/', 'tests/'), ('fuzz/', 'tests/'), ('platform/', 'tests/'), ('platform/', 'tools/'),
+             ('platform/', 'demo/')]
 
 
 def sources(root):
@@ -33,64 +45,67 @@ def sources(root):
                     yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/')
 
 
+def platform_folder(path):
+    """The folder of platform/ that holds path; None for a public header or a file elsewhere."""
+    parts = path.split('/')
+    return parts[1] if parts[0] == 'platform' and len(parts) > 2 else None
+
+
+def is_public(path):
+    return path.startswith('platform/') and path.count('/') == 1
+
+
+def broken_order(path, included):
+    """Why path may not include included, or None when it may."""
+    if path.startswith('demo/'):
+        if not (included.startswith('demo/') or is_public(included)):
+            return 'demo/ includes only demo/ and the public headers of platform/'
+        return None
+    if is_public(path) and included.startswith('platform/') and not is_public(included):
+        return 'a public header includes only public headers'
+    home, target = platform_folder(path), platform_folder(included)
+    if home in RANK and target in RANK and RANK[target] > RANK[home]:
+        return f'{target}/ stands above {home}/'
+    return None
+
+
 def main(root):
     files = sorted(sources(root))
+    known = set(files)
     includes = {}
     for path in files:
         with open(os.path.join(root, path), encoding='utf-8') as f:
-            includes[path] = [i for i in INCLUDE.findall(f.read()) if i in set(files) or os.path.exists(os.path.join(root, i))]
+            includes[path] = [i for i in INCLUDE.findall(f.read()) if i in known or os.path.exists(os.path.join(root, i))]
     problems = 0
 
+    unranked = sorted({platform_folder(p) for p in files} - set(RANK) - {None})
+    for folder in unranked:
+        print(f'platform/{folder}/ has no rank: give it one in RANKS of tools/check-layers.py')
+        problems += 1
+
+    folder_edges = collections.defaultdict(set)
+    why = collections.defaultdict(list)
     for path in files:
         for included in includes[path]:
             for source, target in FORBIDDEN:
                 if path.startswith(source) and included.startswith(target):
                     print(f'forbidden: {path} includes {included}')
                     problems += 1
+            reason = broken_order(path, included)
+            if reason:
+                print(f'against the ranks: {path} includes {included} ({reason})')
+                problems += 1
+            home, target = platform_folder(path), platform_folder(included)
+            if home and target and home != target:
+                folder_edges[home].add(target)
+                why[(home, target)].append(f'{path} -> {included}')
 
     file_edges = collections.defaultdict(set, {path: set(includes[path]) for path in files})
     for group in strongly_connected(files, file_edges):
         print('files that include each other:', ' '.join(group))
         problems += 1
 
-    # The folder of each platform file; a contract header at the top takes its owner's.
-    def folder(path):
-        parts = path.split('/')
-        return parts[1] if len(parts) > 2 else None
-    owner = {}
-    for path in files:
-        if folder(path) in SYSTEMS:
-            continue
-        if path.startswith('platform/') and path.endswith('.cpp') and folder(path) and includes[path]:
-            first = includes[path][0]
-            if first.count('/') == 1 and first.startswith('platform/'):
-                owner.setdefault(first, folder(path))
-    platform_files = [p for p in files if p.startswith('platform/')]
-
-    def folders_reached(path, seen):
-        """The folders a platform file's includes lead to, through headers without an owner."""
-        reached = set()
-        for included in includes.get(path, []):
-            if not included.startswith('platform/') or included in seen:
-                continue
-            seen.add(included)
-            home = folder(included) or owner.get(included)
-            if home:
-                reached.add((home, included))
-            else:
-                reached |= folders_reached(included, seen)
-        return reached
-
-    folder_edges = collections.defaultdict(set)
-    why = collections.defaultdict(list)
-    for path in platform_files:
-        home = folder(path) or owner.get(path)
-        if not home:
-            continue
-        for target, through in folders_reached(path, {path}):
-            if target != home:
-                folder_edges[home].add(target)
-                why[(home, target)].append(f'{path} -> {through}')
+    # Folders of one rank may include each other's headers, but not round a circle.
     nodes = set(folder_edges) | {t for targets in folder_edges.values() for t in targets}
     for group in strongly_connected(nodes, folder_edges):
         print('platform folders that include each other:', ' '.join(group))
@@ -99,7 +114,7 @@ def main(root):
                 print(f'    {source} -> {target}: {", ".join(sorted(why[(source, target)]))}')
         problems += 1
 
-    print(f'{len(files)} files, {len(nodes)} platform folders, {problems} problems')
+    print(f'{len(files)} files, {len(nodes)} platform folders that include others, {problems} problems')
     return 1 if problems else 0
 
 

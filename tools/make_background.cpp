@@ -183,10 +183,18 @@ Rgb apply_rust(Rgb colour, const std::vector<Streak>& streaks, int px, int py, i
     return colour;
 }
 
-Rgb shade_pixel(const std::vector<Course>& wall, const std::vector<Streak>& streaks, int px, int py) {
+// Where a pixel falls on the wall: its stone and course, at joints wobbled so that stone edges
+// are hand-cut, not ruled.
+struct Place {
+    const Course* course;
+    const Stone* stone;
+    int wx, wy;  // the wobbled position, in SUB units
+    int fx, fy;  // the pixel's centre, for the noise
+};
+
+Place place_of(const std::vector<Course>& wall, int px, int py) {
     const int fx = px * SUB + SUB / 2 + OFFSET;
     const int fy = py * SUB + SUB / 2 + OFFSET;
-    // Wobble the joints so stone edges are hand-cut, not ruled.
     const int wx = px * SUB + SUB / 2 + (fbm(fx, fy, 9, 3, 11U) - 32768) * 5 * SUB / 65536;
     const int wy = py * SUB + SUB / 2 + (fbm(fx, fy, 9, 3, 12U) - 32768) * 5 * SUB / 65536;
 
@@ -204,10 +212,20 @@ Rgb shade_pixel(const std::vector<Course>& wall, const std::vector<Streak>& stre
             break;
         }
     }
+    return {course, stone, wx, wy, fx, fy};
+}
 
-    // Distance inside the stone's rounded rectangle, and the outward direction of the nearest edge.
-    const int left = wx - stone->x0, right = stone->x1 - wx;
-    const int top = wy - course->y0, bottom = course->y1 - wy;
+// Distance inside the stone's rounded rectangle less the joint (negative in the mortar), and the
+// outward direction of the nearest edge, in 1/256.
+struct Edge {
+    int distance;
+    int nx, ny;
+    int top, bottom;  // from the course's edges
+};
+
+Edge edge_of(const Place& place) {
+    const int left = place.wx - place.stone->x0, right = place.stone->x1 - place.wx;
+    const int top = place.wy - place.course->y0, bottom = place.course->y1 - place.wy;
     const int dx = std::min(left, right), dy = std::min(top, bottom);
     const int radius = 7 * SUB;
     int edge = 0, nx = 0, ny = 0;
@@ -224,39 +242,53 @@ Rgb shade_pixel(const std::vector<Course>& wall, const std::vector<Streak>& stre
         edge = dy;
         ny = top < bottom ? -256 : 256;
     }
-    const int joint = 2 * SUB + SUB / 2 + (value_noise(fx, fy, 7, 13U) - 32768) * SUB / 32768;
-    edge -= joint;
+    const int joint = 2 * SUB + SUB / 2 + (value_noise(place.fx, place.fy, 7, 13U) - 32768) * SUB / 32768;
+    return {edge - joint, nx, ny, top, bottom};
+}
 
-    const int grain = value_noise(fx, fy, 5, 21U) - 32768;           // ~2 px
-    const int fine = static_cast<int>(hash2(px, py, 22U) & 0xff) - 128;  // per pixel
-    const std::uint32_t speck = hash2(px, py, 23U);
+// The pixel's own noise, which the mortar, the face and the moss share.
+struct Grain {
+    int grain;           // ~2 px
+    int fine;            // per pixel
+    std::uint32_t speck;
+};
 
-    // Mortar: sandy, darker towards the back of the joint.
-    Rgb mortar = scale(MORTAR, 256 + grain / 512 + fine / 6);
-    const int depth = std::clamp(-edge, 0, 3 * SUB);
+Grain grain_of(const Place& place, int px, int py) {
+    return {value_noise(place.fx, place.fy, 5, 21U) - 32768, static_cast<int>(hash2(px, py, 22U) & 0xff) - 128,
+            hash2(px, py, 23U)};
+}
+
+// Mortar: sandy, darker towards the back of the joint.
+Rgb mortar_colour(const Edge& edge, const Grain& g) {
+    Rgb mortar = scale(MORTAR, 256 + g.grain / 512 + g.fine / 6);
+    const int depth = std::clamp(-edge.distance, 0, 3 * SUB);
     mortar = scale(mortar, 256 - depth * 80 / (3 * SUB));
-    if (speck % 13 == 0) mortar = scale(mortar, 200);
+    if (g.speck % 13 == 0) mortar = scale(mortar, 200);
+    return mortar;
+}
 
-    // Stone face: base colour, a darker bottom, mottling, relief lit from the top left, grain.
-    const int course_h = course->y1 - course->y0;
-    Rgb face = scale(stone->colour, 270 - top * 60 / course_h);
-    const std::uint32_t sseed = stone->id;
+// Stone face: base colour, a darker bottom, mottling, relief lit from the top left, grain.
+Rgb stone_face(const Place& place, const Edge& edge, const Grain& g) {
+    const int fx = place.fx, fy = place.fy;
+    const int course_h = place.course->y1 - place.course->y0;
+    Rgb face = scale(place.stone->colour, 270 - edge.top * 60 / course_h);
+    const std::uint32_t sseed = place.stone->id;
     const int mottle = fbm(fx, fy, 10, 4, sseed) - 32768;
     face = scale(face, 256 + mottle / 300);
     const int relief = fbm(fx - SUB, fy - SUB, 8, 4, 31U) - fbm(fx + SUB, fy + SUB, 8, 4, 31U);
     const int pits = fbm(fx - SUB, fy - SUB, 5, 2, 32U) - fbm(fx + SUB, fy + SUB, 5, 2, 32U);
-    face = scale(face, 256 + relief / 64 + pits / 400 + grain / 900 + fine / 14);
-    if (speck % 29 == 0) face = scale(face, 170);
-    if (speck % 53 == 1) face = scale(face, 330);
+    face = scale(face, 256 + relief / 64 + pits / 400 + g.grain / 900 + g.fine / 14);
+    if (g.speck % 29 == 0) face = scale(face, 170);
+    if (g.speck % 53 == 1) face = scale(face, 330);
     // Bevel: the rounded edge catches light on the upper left and falls into shadow below right.
     const int bevel = 6 * SUB;
-    if (edge < bevel) {
-        const int amount = (bevel - std::max(edge, 0)) * 256 / bevel;
-        const int lit = (-nx - ny) * 181 / 256;  // dot with the light direction (-1, -1) / sqrt 2
+    if (edge.distance < bevel) {
+        const int amount = (bevel - std::max(edge.distance, 0)) * 256 / bevel;
+        const int lit = (-edge.nx - edge.ny) * 181 / 256;  // dot with the light direction (-1, -1) / sqrt 2
         face = scale(face, 256 + lit * amount / 256 * 110 / 256 - amount * 20 / 256);
     }
     // Cracks: thin zero crossings of warped noise, only on some stones and only in places.
-    if (stone->cracked) {
+    if (place.stone->cracked) {
         const int c = fbm(fx + (mottle >> 4), fy, 11, 5, sseed ^ 0x5a5aU) - 32768;
         const int width = 300 + (value_noise(fx, fy, 11, sseed + 3U) - 32768) / 160;
         const int dist = std::abs(c);
@@ -264,24 +296,31 @@ Rgb shade_pixel(const std::vector<Course>& wall, const std::vector<Streak>& stre
             face = scale(face, 50 + dist * 206 / std::max(width, 1));
         }
     }
+    return face;
+}
 
+// Moss: low-frequency patches, growing first in the joints and on lower stone edges.
+Rgb apply_moss(Rgb colour, const Place& place, const Edge& edge, const Grain& g) {
+    const int damp =
+        fbm(place.fx, place.fy, 12, 4, 41U) + (edge.distance < SUB ? 4000 : 0) + (edge.bottom < 10 * SUB ? 2500 : 0);
+    if (damp <= 41000) return colour;
+    const int tuft = fbm(place.fx, place.fy, 6, 3, 42U);
+    const int alpha = std::min(256, (damp - 41000) / 16) * tuft / 65536 * 2;
+    const Rgb moss = scale(MOSS, 200 + g.grain / 200 + g.fine / 2);
+    return blend(colour, moss, alpha);
+}
+
+Rgb shade_pixel(const std::vector<Course>& wall, const std::vector<Streak>& streaks, int px, int py) {
+    const Place place = place_of(wall, px, py);
+    const Edge edge = edge_of(place);
+    const Grain g = grain_of(place, px, py);
     // Antialiased boundary between face and mortar.
-    Rgb colour = blend(mortar, face, std::clamp(edge + SUB / 2, 0, SUB) * 256 / SUB);
-
-    // Moss: low-frequency patches, growing first in the joints and on lower stone edges.
-    const int damp = fbm(fx, fy, 12, 4, 41U) + (edge < SUB ? 4000 : 0) + (bottom < 10 * SUB ? 2500 : 0);
-    if (damp > 41000) {
-        const int tuft = fbm(fx, fy, 6, 3, 42U);
-        const int alpha = std::min(256, (damp - 41000) / 16) * tuft / 65536 * 2;
-        Rgb moss = scale(MOSS, 200 + grain / 200 + fine / 2);
-        colour = blend(colour, moss, alpha);
-    }
-
-    colour = apply_rust(colour, streaks, px, py, grain, fine);
-
+    const int face_alpha = std::clamp(edge.distance + SUB / 2, 0, SUB) * 256 / SUB;
+    Rgb colour = blend(mortar_colour(edge, g), stone_face(place, edge, g), face_alpha);
+    colour = apply_moss(colour, place, edge, g);
+    colour = apply_rust(colour, streaks, px, py, g.grain, g.fine);
     // Soot and weathering over the whole wall.
-    colour = scale(colour, 256 + (fbm(fx, fy, 13, 3, 61U) - 32768) / 400);
-
+    colour = scale(colour, 256 + (fbm(place.fx, place.fy, 13, 3, 61U) - 32768) / 400);
     return {clamp255(colour.r), clamp255(colour.g), clamp255(colour.b)};
 }
 

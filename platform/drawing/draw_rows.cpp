@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/font.h"
+#include "platform/text/font_glyphs.h"
 
 void put_rows(const PutRows& put, std::int64_t first_row, std::int64_t end_row) {
     const DrawArea& area = put.area;

@@ -5,6 +5,7 @@
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
 #include "platform/drawing/recorded_drawing.h"
+#include "platform/text/font_glyphs.h"
 
 bool draw_text(Image* target, double x, double y, Text text) {
     DrawTarget draw(target);
