@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -47,6 +48,27 @@ constexpr auto LOOK_PERIOD = std::chrono::milliseconds(20);
 // How long a program's window must keep its id before a test uses it.
 constexpr auto SETTLED_FOR = std::chrono::milliseconds(300);
 
+// The 32-bit items of `property` on `window` of `type`; none when it is not set so. Xlib gives
+// 32-bit items as longs.
+std::vector<long> long_items(Display* x, Window window, const char* property, Atom type) {
+    std::vector<long> items;
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 4096, False, type, &actual_type, &format, &count, &left,
+                           &data) == Success &&
+        data != nullptr && actual_type == type && format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        items.assign(longs, longs + count);
+    }
+    if (data != nullptr) XFree(data);
+    return items;
+}
+
+// The root window's children, and the programs' windows that a window manager put in frames of
+// its own (its _NET_CLIENT_LIST).
 std::vector<Window> top_level_windows(Display* x) {
     std::vector<Window> windows;
     Window root = 0;
@@ -57,6 +79,9 @@ std::vector<Window> top_level_windows(Display* x) {
         windows.assign(children, children + count);
     }
     if (children != nullptr) XFree(children);
+    for (long client : long_items(x, DefaultRootWindow(x), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (std::find(windows.begin(), windows.end(), static_cast<Window>(client)) == windows.end()) windows.push_back(static_cast<Window>(client));
+    }
     return windows;
 }
 
@@ -285,6 +310,59 @@ bool X11Session::focus(unsigned long window) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+bool X11Session::start_window_manager() {
+    if (x_ == nullptr) return false;
+    ChildSetup setup;
+    setup.argv = {"openbox", "--sm-disable"};
+    setup.environment = environment_for(display_);
+    setup.out = ChildOutput::discard;
+    setup.err = ChildOutput::discard;
+    programs_.push_back(std::make_unique<ChildProcess>(std::move(setup)));
+    const pid_t manager = programs_.back()->pid();
+    if (manager <= 0) return false;
+    // It manages the screen once it has named its own window, and said what it supports and
+    // where the work area is.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && !has_ended(manager)) {
+        const Window root = DefaultRootWindow(x_);
+        if (!long_items(x_, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty() && !long_items(x_, root, "_NET_SUPPORTED", XA_ATOM).empty() &&
+            long_items(x_, root, "_NET_WORKAREA", XA_CARDINAL).size() >= 4) {
+            return true;
+        }
+        std::this_thread::sleep_for(LOOK_PERIOD);
+    }
+    return false;
+}
+
+X11Session::Rectangle X11Session::outer_rectangle(unsigned long window) {
+    Rectangle outer;
+    if (x_ == nullptr) return outer;
+    // The window's ancestor that is the root's child: the window manager's frame, or the window.
+    Window top = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(x_, top, &root, &parent, &children, &count) == 0) return outer;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x_, top, &attributes) == 0) return outer;
+    const int border = attributes.border_width;
+    return {attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border};
+}
+
+X11Session::Rectangle X11Session::work_area() {
+    if (x_ == nullptr) return {};
+    const std::vector<long> area = long_items(x_, DefaultRootWindow(x_), "_NET_WORKAREA", XA_CARDINAL);
+    if (area.size() >= 4) return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]), static_cast<int>(area[3])};
+    const Screen* screen = DefaultScreenOfDisplay(x_);
+    return {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
 }
 
 bool X11Session::set_resources(const std::string& resources) {

@@ -73,6 +73,23 @@ public:
     // when the key could not be pressed.
     int hold_key_until_exit(pid_t pid, const std::string& key, std::chrono::seconds limit);
 
+    // Starts a window manager (openbox) on this display, as a user's desktop has one: it frames
+    // the windows, says how large their frames are (_NET_FRAME_EXTENTS) and where the work area is
+    // (_NET_WORKAREA). True once it manages the screen.
+    bool start_window_manager();
+
+    struct Rectangle {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // The window with the frame a window manager put around it, where the X server has it on the
+    // screen; all 0 when it is gone.
+    Rectangle outer_rectangle(unsigned long window);
+    // The work area, as the window manager gives it (_NET_WORKAREA), or the whole screen.
+    Rectangle work_area();
+
     // Sets the X server's resources (the root window's RESOURCE_MANAGER, as xrdb does), which
     // programs read as they connect: "Xft.dpi:\t192\n", say. True once the server has them.
     bool set_resources(const std::string& resources);

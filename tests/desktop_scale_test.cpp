@@ -42,16 +42,39 @@ TEST(DesktopScale, WholeScalesFromGdkScaleOrXftDpi) {
     }
 }
 
-TEST(DesktopScale, TheLargestThatTheWorkAreaHolds) {
+TEST(DesktopScale, TheLargestThatTheWorkAreaHoldsWithTheFrame) {
+    constexpr WindowFrame NONE{};
+    constexpr WindowFrame TITLE{1, 1, 20, 1};  // a title bar and thin edges
     const struct {
-        int asked, area_width, area_height, scale;
+        int asked;
+        WindowFrame frame;
+        int area_width, area_height, scale;
     } cases[] = {
-        {1, 1600, 1200, 1}, {2, 1600, 1200, 2}, {2, 1599, 1200, 1}, {2, 1600, 1199, 1}, {3, 2400, 1800, 3},
-        {3, 2399, 1800, 2}, {2, 800, 600, 1},   {2, 0, 0, 1},       {0, 3840, 2160, 1}, {-4, 3840, 2160, 1},
+        {1, NONE, 1600, 1200, 1},  {2, NONE, 1600, 1200, 2},  {2, NONE, 1599, 1200, 1},  {2, NONE, 1600, 1199, 1},
+        {3, NONE, 2400, 1800, 3},  {3, NONE, 2399, 1800, 2},  {2, NONE, 800, 600, 1},    {2, NONE, 0, 0, 1},
+        {0, NONE, 3840, 2160, 1},  {-4, NONE, 3840, 2160, 1},
+        {2, TITLE, 1920, 1200, 1},  // 1600 x 1200 fits, its title bar not
+        {2, TITLE, 1920, 1220, 1},  {2, TITLE, 1920, 1221, 2},  {2, TITLE, 1601, 1300, 1}, {2, TITLE, 1602, 1300, 2},
+        {3, TITLE, 2560, 1600, 2},  {2, {1000, 1000, 1000, 1000}, 3840, 2160, 1},
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(window_scale(each.asked, 800, 600, each.area_width, each.area_height), each.scale)
-            << "asked " << each.asked << " in " << each.area_width << " x " << each.area_height;
+        EXPECT_EQ(window_scale(each.asked, 800, 600, each.frame, each.area_width, each.area_height), each.scale)
+            << "asked " << each.asked << " in " << each.area_width << " x " << each.area_height << " with a frame of "
+            << each.frame.left << ", " << each.frame.right << ", " << each.frame.top << ", " << each.frame.bottom;
+    }
+}
+
+// A window with its frame goes where it is centred, moved in as far as the work area needs.
+TEST(DesktopScale, PlacedInsideTheWorkArea) {
+    const struct {
+        int centre, outer, area_start, area_size, placed;
+    } cases[] = {
+        {960, 802, 0, 1920, 559},    {960, 1920, 0, 1920, 0},   {100, 802, 0, 1920, 0},   {1900, 802, 0, 1920, 1118},
+        {960, 802, 40, 1880, 559},   {50, 802, 40, 1880, 40},   {960, 2000, 40, 1880, 40}, {-5000, 100, -1920, 1920, -1920},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(place_in_area(each.centre, each.outer, each.area_start, each.area_size), each.placed)
+            << each.outer << " centred on " << each.centre << " in " << each.area_start << " + " << each.area_size;
     }
 }
 

@@ -215,12 +215,44 @@ protected:
 // Every screen pixel a colour of its own.
 std::uint32_t pixel_at(int x, int y) { return static_cast<std::uint32_t>(x * 0x010307 + y * 0x050103) & 0xFFFFFF; }
 
+constexpr int SCREEN_WIDTH = 800;
+constexpr int SCREEN_HEIGHT = 600;
+
+// Opens the 800 x 600 screen, gives every pixel its own colour and shows it once.
+void open_with_every_pixel_its_own() {
+    ASSERT_TRUE(open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) << screen_failure_reason();
+    lock_screen();
+    {
+        ScreenLockScope locked;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            std::uint32_t* row = image_row(locked_screen_image(), y);
+            for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = 0xFF000000 | pixel_at(x, y);
+        }
+    }
+    unlock_screen(-1, -1);
+}
+
+// The window that shows those pixels at `scale`: each a square of scale x scale window pixels.
+std::vector<std::uint32_t> squares_at(int scale) {
+    const int width = SCREEN_WIDTH * scale;
+    const int height = SCREEN_HEIGHT * scale;
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) expected[static_cast<std::size_t>(y) * width + x] = pixel_at(x / scale, y / scale);
+    }
+    return expected;
+}
+
+// Waits until `window` shows the screen's pixels as squares of `scale`: the count of pixels
+// that differed at the last look, −1 when the window was never of the size for that scale.
+int wait_until_squares_at(X11Session& x, unsigned long window, int scale) {
+    return x.wait_until_shown(window, squares_at(scale), SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, std::chrono::seconds(30));
+}
+
 // The window is the 800 x 600 screen at the largest whole scale the desktop asks for (1.5 shows
 // at 1), every screen pixel a square of that many window pixels across and down, as the X
 // server shows the window.
 TEST_F(WindowOnAScaledDesktop, ShowsEveryScreenPixelAsASquareOfTheWholeScale) {
-    constexpr int SCREEN_WIDTH = 800;
-    constexpr int SCREEN_HEIGHT = 600;
     const struct {
         const char* resources;
         const char* gdk_scale;  // null: not set
@@ -236,28 +268,74 @@ TEST_F(WindowOnAScaledDesktop, ShowsEveryScreenPixelAsASquareOfTheWholeScale) {
         SCOPED_TRACE(testing::Message() << "resources \"" << each.resources << "\", GDK_SCALE " << (each.gdk_scale ? each.gdk_scale : "unset"));
         ASSERT_TRUE(x_.set_resources(each.resources));
         if (each.gdk_scale != nullptr) setenv("GDK_SCALE", each.gdk_scale, 1);
-        ASSERT_TRUE(open_screen(SCREEN_WIDTH, SCREEN_HEIGHT, 32)) << screen_failure_reason();
-        lock_screen();
-        {
-            ScreenLockScope locked;
-            for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-                std::uint32_t* row = image_row(locked_screen_image(), y);
-                for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = 0xFF000000 | pixel_at(x, y);
-            }
-        }
-        unlock_screen(-1, -1);
+        open_with_every_pixel_its_own();
         const unsigned long window = x_.wait_for_program_window(getpid(), std::chrono::seconds(60));
         ASSERT_NE(window, 0u) << x_.report(getpid());
-        const int width = SCREEN_WIDTH * each.scale;
-        const int height = SCREEN_HEIGHT * each.scale;
-        std::vector<std::uint32_t> expected(static_cast<std::size_t>(width) * height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) expected[static_cast<std::size_t>(y) * width + x] = pixel_at(x / each.scale, y / each.scale);
-        }
-        EXPECT_EQ(x_.wait_until_shown(window, expected, width, height, std::chrono::seconds(30)), 0)
-            << "window pixels unlike their screen pixel's square, or a window not of " << width << " x " << height;
+        EXPECT_EQ(wait_until_squares_at(x_, window, each.scale), 0)
+            << "window pixels unlike their screen pixel's square, or a window not at scale " << each.scale;
         close_screen();
         unsetenv("GDK_SCALE");
+    }
+}
+
+// The user changes the desktop's scale while the demo runs, as GNOME's and KDE's settings do
+// (Xft.dpi in the server's resources): the same window takes the new whole scale and shows the
+// frame it showed, in exact squares, without the program drawing again.
+TEST_F(WindowOnAScaledDesktop, FollowsTheDesktopsScaleWhileItRuns) {
+    ASSERT_TRUE(x_.set_resources("Xft.dpi:\t96\n"));
+    open_with_every_pixel_its_own();
+    const unsigned long window = x_.wait_for_program_window(getpid(), std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << x_.report(getpid());
+    ASSERT_EQ(wait_until_squares_at(x_, window, 1), 0);
+    const struct {
+        const char* resources;
+        int scale;
+    } changes[] = {
+        {"Xft.antialias:\t1\nXft.dpi:\t192\n", 2},
+        {"Xft.dpi:\t96\n", 1},
+        {"Xft.dpi:\t288\n", 2},  // all that 2048 x 1600 holds
+        {"Xft.dpi:\t144\n", 1},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(testing::Message() << "resources changed to \"" << change.resources << '"');
+        ASSERT_TRUE(x_.set_resources(change.resources));
+        EXPECT_EQ(wait_until_squares_at(x_, window, change.scale), 0)
+            << "window pixels unlike their screen pixel's square, or a window not at scale " << change.scale << "\n"
+            << x_.report(getpid());
+        EXPECT_EQ(x_.program_windows(getpid()), std::vector<unsigned long>{window});
+    }
+}
+
+// On a desktop with a window manager, at 200 %, the window takes the largest whole scale at which
+// it fits the work area with the frame the window manager puts around it, and goes inside it.
+TEST(WindowUnderAWindowManager, FitsTheWorkAreaWithItsFrame) {
+    const struct {
+        const char* screen;
+        int scale;
+    } cases[] = {
+        {"1920x1200", 1},  // 1600 x 1200 fits, its title bar not
+        {"1920x1400", 2},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << "a screen of " << each.screen);
+        X11Session x(24, each.screen);
+        ASSERT_TRUE(x.started()) << "Xvfb did not start";
+        x.use_in_this_process();
+        unsetenv("GDK_SCALE");
+        ASSERT_TRUE(x.start_window_manager()) << x.report(getpid());
+        ASSERT_TRUE(x.set_resources("Xft.dpi:\t192\n"));
+        open_with_every_pixel_its_own();
+        const unsigned long window = x.wait_for_program_window(getpid(), std::chrono::seconds(60));
+        ASSERT_NE(window, 0u) << x.report(getpid());
+        EXPECT_EQ(wait_until_squares_at(x, window, each.scale), 0) << "not at scale " << each.scale << "\n" << x.report(getpid());
+        const X11Session::Rectangle outer = x.outer_rectangle(window);
+        const X11Session::Rectangle area = x.work_area();
+        EXPECT_GT(outer.height, SCREEN_HEIGHT * each.scale) << "no frame around the window";
+        EXPECT_TRUE(outer.x >= area.x && outer.y >= area.y && outer.x + outer.width <= area.x + area.width &&
+                    outer.y + outer.height <= area.y + area.height)
+            << "the window with its frame at " << outer.width << " x " << outer.height << " + " << outer.x << " + " << outer.y
+            << ", outside the work area " << area.width << " x " << area.height << " + " << area.x << " + " << area.y;
+        close_screen();
     }
 }
 

@@ -106,9 +106,12 @@ else
     lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
     lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian refuses $(basename "$deb")"
     # Built as Debian's own packages are (hardening), and documentation where Debian keeps it.
-    # lintian's note hardening-no-fortify-functions counts calls: every call of the program
-    # that _FORTIFY_SOURCE could check is one the compiler proves in bounds, which it leaves
-    # unchecked, so fortification is seen instead in a check the compiler kept (__memcpy_chk).
+    # lintian's note hardening-no-fortify-functions counts imports: it is given to a binary that
+    # imports a function of its list (data/binaries/hardened-functions) without its __*_chk form
+    # and none with it. The list leaves out memcpy and memset, and the program's calls of those
+    # listed (fread into a buffer of its own size, snprintf with sizeof, poll of one pollfd) are
+    # all proven in bounds by the compiler, which then calls the plain function; so
+    # fortification is seen instead in a check the compiler kept (__memcpy_chk).
     tags=$(lintian -I -E --pedantic "$deb" 2>/dev/null | grep -E 'hardening|documentation-outside' |
            grep -v 'hardening-no-fortify-functions' || true)
     [[ -z "$tags" ]] || fail "lintian finds: $tags"

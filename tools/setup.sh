@@ -15,6 +15,8 @@ packages=(
     googletest libgtest-dev      # the tests
     libbenchmark-dev             # the benchmarks
     xvfb xdotool libx11-dev      # tests that run the programs in a real X window
+    openbox                      # the window manager of the X tests that need one: it frames
+                                 # windows and says how large the frames are
     imagemagick                  # writes the 32-bit BMP that the BMP test reads back
     python3                      # the project's checks, and the manual page from --help
     dpkg-dev lintian             # the .deb: its dependencies (dpkg-shlibdeps) and its check

@@ -57,8 +57,20 @@ int desktop_scale_asked(const char* gdk_scale, const char* resources) {
     return 1;
 }
 
-int window_scale(int asked, int width, int height, int area_width, int area_height) {
+int window_scale(int asked, int width, int height, const WindowFrame& frame, int area_width, int area_height) {
+    const long frame_width = static_cast<long>(frame.left) + frame.right;
+    const long frame_height = static_cast<long>(frame.top) + frame.bottom;
     int scale = std::clamp(asked, 1, MOST_SCALE);
-    while (scale > 1 && (static_cast<long>(width) * scale > area_width || static_cast<long>(height) * scale > area_height)) --scale;
+    while (scale > 1 && (static_cast<long>(width) * scale + frame_width > area_width ||
+                         static_cast<long>(height) * scale + frame_height > area_height)) {
+        --scale;
+    }
     return scale;
+}
+
+int place_in_area(int centre, int outer, int area_start, int area_size) {
+    const long start = static_cast<long>(centre) - outer / 2;
+    const long last_start = static_cast<long>(area_start) + area_size - outer;
+    if (last_start < area_start) return area_start;
+    return static_cast<int>(std::clamp<long>(start, area_start, last_start));
 }

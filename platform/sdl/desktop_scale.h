@@ -10,6 +10,20 @@
 // 1 when neither says more.
 int desktop_scale_asked(const char* gdk_scale, const char* resources);
 
-// The largest scale up to `asked` at which a window of width × height screen pixels fits a work
-// area of area_width × area_height; at least 1.
-int window_scale(int asked, int width, int height, int area_width, int area_height);
+// The edges that the window manager draws around a window, in window pixels: 0 all round
+// without one, or where it does not say.
+struct WindowFrame {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// The largest scale up to `asked` at which a window of width × height screen pixels, with its
+// frame, fits a work area of area_width × area_height; at least 1.
+int window_scale(int asked, int width, int height, const WindowFrame& frame, int area_width, int area_height);
+
+// Where, along one axis, the outer edge of a window goes that takes `outer` pixels with its
+// frame: centred on `centre`, then moved as little as keeps it inside the work area's
+// [area_start, area_start + area_size); at area_start when it is larger than the area.
+int place_in_area(int centre, int outer, int area_start, int area_size);

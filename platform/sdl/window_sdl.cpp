@@ -19,7 +19,7 @@
 #include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/key_table_sdl.h"
 #include "platform/sdl/window_icon.h"
-#include "platform/sdl/x_resources.h"
+#include "platform/sdl/x_desktop.h"
 #include "platform/sdl/x_window.h"
 #include "platform/window.h"
 
@@ -48,8 +48,9 @@ KeyInput key_input_from(const SDL_KeyboardEvent& key) {
 }
 
 // The window's events, gathered outside the screen lock: those of the keyboard are added to
-// `inputs`, and `repaint` is set when the window system lost what the window showed.
-void gather_events(std::vector<KeyInput>& inputs, bool& repaint) {
+// `inputs`, `repaint` is set when the window system lost what the window showed, and `resized`
+// when the window's size changed.
+void gather_events(std::vector<KeyInput>& inputs, bool& repaint, bool& resized) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -72,6 +73,9 @@ void gather_events(std::vector<KeyInput>& inputs, bool& repaint) {
             case SDL_WINDOWEVENT_RESTORED:
                 // Another window was over this one, or it was hidden: X keeps nothing of it.
                 repaint = true;
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                resized = true;
                 break;
             default:
                 break;
@@ -149,6 +153,37 @@ struct SurfaceRelease {
 using OwnedWindow = std::unique_ptr<SDL_Window, WindowRelease>;
 using OwnedSurface = std::unique_ptr<SDL_Surface, SurfaceRelease>;
 
+// The display's work area, where the window goes with its frame; false when SDL cannot say.
+bool work_area_of(SDL_Window* window, SDL_Rect& area) {
+    return SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &area) == 0;
+}
+
+// Window pixels across and down for each of a width × height screen's: what the desktop's scale
+// asks for (GDK_SCALE, or Xft.dpi in the X server's `resources`) and the display's work area
+// holds with the window's frame.
+int scale_for(SDL_Window* window, const std::string& resources, int width, int height, const WindowFrame& frame) {
+    const int asked = desktop_scale_asked(std::getenv("GDK_SCALE"), resources.c_str());
+    SDL_Rect area;
+    if (asked == 1 || !work_area_of(window, area)) return 1;
+    return window_scale(asked, width, height, frame, area.w, area.h);
+}
+
+// Moves the window of `size` so that it and its frame are centred on (centre_x, centre_y), or as
+// near as keeps them inside the work area.
+void place_window(SDL_Window* window, SDL_Point size, const WindowFrame& frame, int centre_x, int centre_y) {
+    SDL_Rect area;
+    if (!work_area_of(window, area)) return;
+    const int outer_x = place_in_area(centre_x, size.x + frame.left + frame.right, area.x, area.w);
+    const int outer_y = place_in_area(centre_y, size.y + frame.top + frame.bottom, area.y, area.h);
+    // SDL 2 places the window's frame on X where its own idea of the frame says, and it learns
+    // the frame only from the events of the mapped window: handing it back what it knows puts
+    // the frame where it is asked for, whether SDL knows it yet or not.
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    SDL_SetWindowPosition(window, outer_x + left, outer_y + top);
+}
+
 bool is_screen_format(Uint32 format) {
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
@@ -156,31 +191,23 @@ bool is_screen_format(Uint32 format) {
 // The open window and what each cycle does with it.
 class ServedWindow {
 public:
-    // `scale` window pixels across and down show each screen pixel.
-    ServedWindow(Screen& screen, OwnedWindow window, SDL_Surface* surface, int scale)
+    // `scale` window pixels across and down show each screen pixel; `desktop`, where there is
+    // one, says when the desktop's scale or the room for the window changed.
+    ServedWindow(Screen& screen, OwnedWindow window, SDL_Surface* surface, int scale, std::unique_ptr<XDesktop> desktop)
         : screen_(screen),
           window_(std::move(window)),
-          surface_(surface),
           scale_(scale),
+          desktop_(std::move(desktop)),
           cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
                  WINDOW_PERIOD) {
-        if (!is_screen_format(surface_->format->format)) {
-            // A window in another format gets the lines through a staging surface that SDL
-            // converts from, outside the lock.
-            staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_ARGB8888));
-            // SDL blends a surface with alpha by default; screen pixels may carry any alpha (a
-            // 32-bit ow.bmp keeps its own), and the window shows their colour, never their alpha.
-            if (staging_ != nullptr) SDL_SetSurfaceBlendMode(staging_.get(), SDL_BLENDMODE_NONE);
-        }
-        copy_width_ = std::min<int>(surface_->w / scale_, static_cast<int>(screen_.image->width));
-        copy_height_ = std::min<int>(surface_->h / scale_, static_cast<int>(screen_.image->height));
+        take_surface(surface);
     }
     ServedWindow(const ServedWindow&) = delete;
     ServedWindow& operator=(const ServedWindow&) = delete;
 
-    bool usable() const { return is_screen_format(surface_->format->format) || staging_ != nullptr; }
+    bool usable() const { return surface_ != nullptr && (is_screen_format(surface_->format->format) || staging_ != nullptr); }
     SDL_Window* window() const { return window_.get(); }
 
     void serve_until_stopped() { cycle_.serve_until_stopped(); }
@@ -191,8 +218,89 @@ private:
     // frames are whole, so a repaint shows the last frame the program finished.
     void serve_events() {
         bool repaint = false;
-        gather_events(inputs_, repaint);
+        bool resized = false;
+        gather_events(inputs_, repaint, resized);
+        if (desktop_ != nullptr && desktop_->changed()) follow_desktop();
+        if (resized) {
+            // SDL frees the surface of the old size as it gives the new one.
+            const std::vector<std::uint32_t> held = held_frame();
+            show_again_on(SDL_GetWindowSurface(window_.get()), held);
+        }
         if (repaint) cycle_.present([this] { SDL_UpdateWindowSurface(window_.get()); });
+    }
+
+    // The window surface, with the staging surface that a window of another format needs, and
+    // the screen lines it holds at the scale.
+    void take_surface(SDL_Surface* surface) {
+        surface_ = surface;
+        staging_.reset();
+        copy_width_ = 0;
+        copy_height_ = 0;
+        if (surface_ == nullptr) return;
+        if (!is_screen_format(surface_->format->format)) {
+            // A window in another format gets the lines through a staging surface that SDL
+            // converts from, outside the lock.
+            staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_ARGB8888));
+            // SDL blends a surface with alpha by default; screen pixels may carry any alpha (a
+            // 32-bit ow.bmp keeps its own), and the window shows their colour, never their alpha.
+            if (staging_ == nullptr) return;
+            SDL_SetSurfaceBlendMode(staging_.get(), SDL_BLENDMODE_NONE);
+        }
+        copy_width_ = std::min<int>(surface_->w / scale_, static_cast<int>(screen_.image->width));
+        copy_height_ = std::min<int>(surface_->h / scale_, static_cast<int>(screen_.image->height));
+    }
+
+    // The screen's last frame as the window holds it, a screen pixel for each square, black where
+    // the window holds none.
+    std::vector<std::uint32_t> held_frame() const {
+        const auto width = static_cast<std::size_t>(screen_.image->width);
+        std::vector<std::uint32_t> frame(width * screen_.image->height, 0);
+        const SDL_Surface* from = staging_ != nullptr ? staging_.get() : surface_;
+        if (from == nullptr) return frame;
+        for (int line = 0; line < copy_height_; ++line) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(from->pixels) +
+                                                                      static_cast<std::size_t>(line) * scale_ * from->pitch);
+            for (int x = 0; x < copy_width_; ++x) frame[line * width + x] = row[static_cast<std::ptrdiff_t>(x) * scale_];
+        }
+        return frame;
+    }
+
+    // The window's picture again, on `surface` (SDL's new one, or null when it has none), from
+    // the `frame` the window held (held_frame), so that the program need not draw.
+    void show_again_on(SDL_Surface* surface, const std::vector<std::uint32_t>& frame) {
+        take_surface(surface);
+        rects_.clear();
+        if (!usable()) return;
+        SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
+        SDL_FillRect(into, nullptr, 0);
+        const auto pitch = static_cast<std::size_t>(into->pitch);
+        for (int line = 0; line < copy_height_; ++line) {
+            write_scaled_line(frame.data() + static_cast<std::size_t>(line) * screen_.image->width, copy_width_, scale_,
+                              static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * scale_ * pitch, pitch);
+        }
+        if (staging_ != nullptr) SDL_BlitSurface(staging_.get(), nullptr, surface_, nullptr);
+        cycle_.present([this] { SDL_UpdateWindowSurface(window_.get()); });
+    }
+
+    // After the desktop's scale, its work area or the window's frame changed: the window at the
+    // scale they now give, its centre kept where the work area allows, showing the same frame.
+    void follow_desktop() {
+        const int width = static_cast<int>(screen_.image->width);
+        const int height = static_cast<int>(screen_.image->height);
+        const WindowFrame frame = desktop_->frame(false);
+        const int scale = scale_for(window_.get(), desktop_->resources(), width, height, frame);
+        if (scale == scale_) return;
+        const std::vector<std::uint32_t> held = held_frame();
+        SDL_Point at;
+        SDL_Point size;
+        SDL_GetWindowPosition(window_.get(), &at.x, &at.y);
+        SDL_GetWindowSize(window_.get(), &size.x, &size.y);
+        const int centre_x = at.x - frame.left + (size.x + frame.left + frame.right) / 2;
+        const int centre_y = at.y - frame.top + (size.y + frame.top + frame.bottom) / 2;
+        scale_ = scale;
+        SDL_SetWindowSize(window_.get(), width * scale, height * scale);
+        place_window(window_.get(), {width * scale, height * scale}, frame, centre_x, centre_y);
+        show_again_on(SDL_GetWindowSurface(window_.get()), held);
     }
 
     void take_keys(std::vector<KeyInput>& keys) {
@@ -202,7 +310,7 @@ private:
 
     // Each screen line becomes scale_ window rows, each pixel repeated scale_ times across.
     void copy_lines(int first, int end) {
-        if (first >= copy_height_) return;
+        if (first >= copy_height_ || !usable()) return;
         end = std::min(end, copy_height_);
         SDL_Surface* into = staging_ != nullptr ? staging_.get() : surface_;
         const auto pitch = static_cast<std::size_t>(into->pitch);
@@ -215,6 +323,7 @@ private:
 
     // Shows the lines copied in this cycle.
     void show_copied_lines() {
+        if (!usable()) return;
         if (staging_ != nullptr) {
             for (SDL_Rect rect : rects_) {
                 SDL_Rect target = rect;
@@ -227,6 +336,7 @@ private:
 
     // The window's surface as it is, or, in another format, converted back to the screen's.
     WindowPixels shown_pixels() {
+        if (!usable()) return {};
         const auto width = static_cast<std::size_t>(surface_->w);
         if (is_screen_format(surface_->format->format)) {
             return {WindowPixels::Layout::xrgb_words, surface_->w, surface_->h, surface_->pixels,
@@ -240,8 +350,9 @@ private:
 
     Screen& screen_;
     OwnedWindow window_;
-    SDL_Surface* surface_;  // the window's own, released with it
+    SDL_Surface* surface_ = nullptr;  // the window's own, released with it or when SDL makes another
     int scale_ = 1;
+    std::unique_ptr<XDesktop> desktop_;
     OwnedSurface staging_;
     int copy_width_ = 0;
     int copy_height_ = 0;
@@ -269,15 +380,6 @@ void set_window_icon(SDL_Window* window) {
     }
 }
 
-// Window pixels across and down for each of a width × height screen's: what the desktop's scale
-// asks for (GDK_SCALE, or Xft.dpi on X) and the display's work area holds.
-int scale_for(SDL_Window* window, int width, int height) {
-    const int asked = desktop_scale_asked(std::getenv("GDK_SCALE"), x_resources_of(window));
-    SDL_Rect area;
-    if (asked == 1 || SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &area) != 0) return 1;
-    return window_scale(asked, width, height, area.w, area.h);
-}
-
 // Opens the window on SDL's started video; `served` holds it when the answer says opened.
 WindowStart open_window(Screen& screen, const std::string& title, std::optional<ServedWindow>& served) {
     WindowStart start;
@@ -295,10 +397,13 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
         start.failure = sdl_failure("no window");
         return start;
     }
-    const int scale = scale_for(window.get(), width, height);
-    if (scale > 1) {
-        SDL_SetWindowSize(window.get(), width * scale, height * scale);
-        SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    std::unique_ptr<XDesktop> desktop = XDesktop::watch(window.get());
+    const WindowFrame frame = desktop != nullptr ? desktop->frame(true) : WindowFrame{};
+    const int scale = scale_for(window.get(), desktop != nullptr ? desktop->resources() : std::string(), width, height, frame);
+    if (scale > 1) SDL_SetWindowSize(window.get(), width * scale, height * scale);
+    SDL_Rect area;
+    if ((scale > 1 || desktop != nullptr) && work_area_of(window.get(), area)) {
+        place_window(window.get(), {width * scale, height * scale}, frame, area.x + area.w / 2, area.y + area.h / 2);
     }
     set_window_icon(window.get());
     SDL_ShowWindow(window.get());
@@ -307,7 +412,7 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
         start.failure = sdl_failure("no window surface");
         return start;
     }
-    served.emplace(screen, std::move(window), surface, scale);
+    served.emplace(screen, std::move(window), surface, scale, std::move(desktop));
     if (!served->usable()) {
         start.failure = sdl_failure("no staging surface");
         served.reset();
