@@ -1,0 +1,90 @@
+#include "platform/wayland/connection.h"
+
+#include <algorithm>
+#include <string_view>
+
+std::string Connection::connect(Events events) {
+    events_ = std::move(events);
+    display_ = wl_display_connect(nullptr);
+    if (display_ == nullptr) return "no Wayland compositor answers";
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &registry_listener, this);
+    // The globals, then what the bound ones say of themselves (the outputs' scales, the seat's
+    // abilities).
+    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) return "the Wayland compositor hung up";
+    if (compositor_ == nullptr) return "the Wayland compositor has no wl_compositor of version 3";
+    if (shm_ == nullptr) return "the Wayland compositor offers no shared-memory buffers (wl_shm)";
+    return {};
+}
+
+void Connection::disconnect() {
+    if (display_ == nullptr) return;
+    if (fractional_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
+    outputs_.clear();
+    let_go(seat_, WL_SEAT_RELEASE_SINCE_VERSION, wl_seat_release, wl_seat_destroy);
+    if (shm_ != nullptr) wl_shm_destroy(shm_);
+    if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+    if (registry_ != nullptr) wl_registry_destroy(registry_);
+    wl_display_flush(display_);
+    wl_display_disconnect(display_);
+    display_ = nullptr;
+}
+
+Output* Connection::output_of(wl_output* output) const {
+    for (const auto& known : outputs_)
+        if (known->output == output) return known.get();
+    return nullptr;
+}
+
+void Connection::global_added(std::uint32_t name, const char* interface, std::uint32_t version) {
+    const std::string_view named(interface);
+    if (named == wl_compositor_interface.name && version >= 3 && compositor_ == nullptr) {
+        compositor_ = static_cast<wl_compositor*>(wl_registry_bind(registry_, name, &wl_compositor_interface, std::min(version, 4u)));
+    } else if (named == wl_shm_interface.name && shm_ == nullptr) {
+        shm_ = static_cast<wl_shm*>(wl_registry_bind(registry_, name, &wl_shm_interface, 1));
+    } else if (named == wl_seat_interface.name && seat_ == nullptr) {
+        // The first seat is the user's; a second one (a remote desktop's, say) stays unused.
+        seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, std::min(version, 5u)));
+        if (events_.seat_bound) events_.seat_bound(seat_);
+    } else if (named == wl_output_interface.name && version >= 2) {
+        auto output = std::make_unique<Output>();
+        output->name = name;
+        output->output = static_cast<wl_output*>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 3u)));
+        wl_output_add_listener(output->output, &output_listener, output.get());
+        outputs_.push_back(std::move(output));
+    } else if (named == wp_fractional_scale_manager_v1_interface.name && fractional_manager_ == nullptr) {
+        fractional_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry_, name, &wp_fractional_scale_manager_v1_interface, 1));
+    }
+}
+
+void Connection::global_removed(std::uint32_t name) {
+    for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
+        if ((*it)->name != name) continue;
+        // The window forgets the output before it goes.
+        const std::unique_ptr<Output> gone = std::move(*it);
+        outputs_.erase(it);
+        if (events_.output_removed) events_.output_removed();
+        return;
+    }
+}
+
+const wl_registry_listener Connection::registry_listener = {
+    [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+        static_cast<Connection*>(data)->global_added(name, interface, version);
+    },
+    [](void* data, wl_registry*, std::uint32_t name) { static_cast<Connection*>(data)->global_removed(name); },
+};
+
+const wl_output_listener Connection::output_listener = {
+    [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*, const char*,
+       std::int32_t) {},
+    [](void* data, wl_output*, std::uint32_t flags, std::int32_t, std::int32_t, std::int32_t refresh) {
+        if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<Output*>(data)->refresh_millihertz = std::clamp(refresh, 0, 1'000'000);
+    },
+    [](void*, wl_output*) {},
+    [](void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = std::clamp(factor, 1, LARGEST_SCALE); },
+    // The name and description of version 4, never bound.
+    [](void*, wl_output*, const char*) {},
+    [](void*, wl_output*, const char*) {},
+};
