@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/row_bands.h"
 #include "testing/demo_scene.h"
 #include "testing/demo_window.h"
 #include "testing/process_probe.h"
@@ -34,9 +35,10 @@ protected:
         ASSERT_TRUE(weston_.started()) << weston_.failure() << "; " << weston_.report(-1);
     }
 
-    // Starts the demo on weston and finds its surface by the frame it starts with.
-    void start_demo(const std::vector<std::uint32_t>& first_frame) {
-        demo_ = weston_.start_program(DEMO, LIGHTDEMO_BINARY_DIR);
+    // Starts the demo on weston, with `environment` besides weston's, and finds its surface by
+    // the frame it starts with.
+    void start_demo(const std::vector<std::uint32_t>& first_frame, const std::vector<std::string>& environment = {}) {
+        demo_ = weston_.start_program(DEMO, LIGHTDEMO_BINARY_DIR, environment);
         ASSERT_GT(demo_, 0);
         place_ = weston_.wait_until_found(first_frame, WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
         ASSERT_TRUE(place_.found()) << "weston's window never showed the demo's first frame; " << weston_.report(demo_);
@@ -110,6 +112,17 @@ TEST_F(DemoOnWayland, ShowsTheXFrameWithoutOpenGLAndCostsAsOnX) {
 #endif
     RecordProperty("resident_kib_on_wayland", std::to_string(resident_kib));
     RecordProperty("resident_kib_on_x", std::to_string(x_resident_kib));
+    end_with_escape();
+}
+
+// Many Wayland desktops export SDL_VIDEODRIVER=wayland for SDL's programs: this one still opens
+// its own window, with no OpenGL and only its own threads (the program's, the window's and the
+// band helpers), where SDL's Wayland driver would load Mesa and its threads.
+TEST_F(DemoOnWayland, SdlAskedForWaylandGivesTheProgramsOwnSide) {
+    ASSERT_NO_FATAL_FAILURE(start_demo(lit_scene(background_, 0xFF0000), {"SDL_VIDEODRIVER=wayland"}));
+    const std::string pid = std::to_string(demo_);
+    EXPECT_EQ(opengl_libraries(pid), std::set<std::string>{});
+    EXPECT_EQ(thread_count(pid), row_band_threads() + 1);
     end_with_escape();
 }
 
