@@ -1,17 +1,23 @@
 #include "platform/wayland/connection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
+
+#include "platform/wayland/diagnostics.h"
 
 std::string Connection::connect(Events events) {
     events_ = std::move(events);
+    // What libwayland says while it looks for the compositor belongs to the line that says why
+    // it found none.
+    route_wayland_log();
     display_ = wl_display_connect(nullptr);
-    if (display_ == nullptr) return "no Wayland compositor answers";
+    if (display_ == nullptr) return connect_failure(errno);
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registry_listener, this);
     // The globals, then what the bound ones say of themselves (the outputs' scales, the seat's
     // abilities).
-    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) return "the Wayland compositor hung up";
+    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) return display_failure(display_);
     if (compositor_ == nullptr) return "the Wayland compositor has no wl_compositor of version 3";
     if (shm_ == nullptr) return "the Wayland compositor offers no shared-memory buffers (wl_shm)";
     return {};

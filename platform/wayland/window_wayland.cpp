@@ -22,6 +22,7 @@
 #include "platform/user_message.h"
 #include "platform/wayland/buffers.h"
 #include "platform/wayland/connection.h"
+#include "platform/wayland/diagnostics.h"
 #include "platform/wayland/input.h"
 
 namespace {
@@ -86,12 +87,12 @@ public:
 
         const auto until = Clock::now() + CONFIGURE_LIMIT;
         while (!configured_ && decor_failure_.empty()) {
-            if (libdecor_dispatch(decor_, 50) < 0 || wl_display_get_error(connection_.display()) != 0) return "the Wayland compositor hung up";
+            if (libdecor_dispatch(decor_, 50) < 0 || wl_display_get_error(connection_.display()) != 0) return display_failure(connection_.display());
             if (Clock::now() > until) return "the Wayland compositor did not configure the window";
         }
         if (!decor_failure_.empty()) return decor_failure_;
         present();
-        if (wl_display_flush(connection_.display()) < 0 && errno != EAGAIN) return "the Wayland compositor hung up";
+        if (wl_display_flush(connection_.display()) < 0 && errno != EAGAIN) return display_failure(connection_.display());
         return {};
     }
 
@@ -121,9 +122,10 @@ private:
             // way to end the program from it, went with it. As an X program ends when its
             // server goes, this one says so and ends at once, without running the exit handlers
             // while the program's thread still draws.
-            show_user_message(MessageStream::error, program_title() + ": the Wayland compositor hung up\n");
+            show_user_message(MessageStream::error, program_title() + ": " + display_failure(connection_.display()) + "\n");
             std::_Exit(1);
         }
+        say_wayland_log();
         input_.type_repeats();
         if (present_wanted_) present();
     }
