@@ -126,12 +126,15 @@ bool WestonSession::pointer_to_corner() {
     return x_.xdotool({"mousemove", std::to_string(width_ + SCREEN_MARGIN / 2), "0", "sleep", "0.1", "mousemove", std::to_string(width_ - 1), "0"});
 }
 
+std::string WestonSession::socket_path() const { return (runtime_.path() / SOCKET).string(); }
+
 pid_t WestonSession::start_program(const std::string& program, const std::string& directory,
-                                   const std::vector<std::string>& environment, ChildOutput err) {
+                                   const std::vector<std::string>& environment, ChildOutput err,
+                                   const std::vector<std::string>& arguments) {
     std::vector<std::string> entries = {std::string("WAYLAND_DISPLAY=") + SOCKET, "XDG_RUNTIME_DIR=" + runtime_.path().string(),
                                         "DISPLAY", "WAYLAND_SOCKET"};
     entries.insert(entries.end(), environment.begin(), environment.end());
-    return x_.start_program(program, directory, entries, {}, err);
+    return x_.start_program(program, directory, entries, arguments, err);
 }
 
 SurfacePlace WestonSession::wait_until_found(const std::vector<std::uint32_t>& expected, int width, int height, int first_row,

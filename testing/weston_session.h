@@ -47,7 +47,10 @@ public:
     // Starts `program` as X11Session::start_program does, but on this compositor and with no X
     // display: WAYLAND_DISPLAY and XDG_RUNTIME_DIR name weston's socket, DISPLAY is unset.
     pid_t start_program(const std::string& program, const std::string& directory,
-                        const std::vector<std::string>& environment = {}, ChildOutput err = ChildOutput::inherit);
+                        const std::vector<std::string>& environment = {}, ChildOutput err = ChildOutput::inherit,
+                        const std::vector<std::string>& arguments = {});
+    // weston's socket, as an absolute path that needs no XDG_RUNTIME_DIR.
+    std::string socket_path() const;
 
     // Waits until weston's window shows `expected` (0x00RRGGBB, `width` × `height`, row after row)
     // at this session's scale, each pixel a scale × scale square, somewhere in it, comparing

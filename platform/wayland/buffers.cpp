@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/program.h"
@@ -16,7 +17,53 @@ namespace {
 // until it has shown the next.
 constexpr std::size_t BUFFER_LIMIT = 3;
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errno_text(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+
+// A file of its own in XDG_RUNTIME_DIR, gone from the folder at once, where memfd is missing.
+int runtime_folder_file(std::string& failure) {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (folder == nullptr || *folder == '\0') {
+        failure = "memfd_create is missing and XDG_RUNTIME_DIR is not set";
+        return -1;
+    }
+    std::string name = std::string(folder) + "/lightdemo-shared-XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        failure = errno_text(("a file in " + std::string(folder)).c_str(), errno);
+        return -1;
+    }
+    unlink(name.c_str());
+    return fd;
+}
+
+// A file of `bytes` in memory for the compositor to map, as weston makes its own: a sealed
+// memfd, so that no one can shrink it under a mapping, or else a file in the runtime folder;
+// its pages taken at once (posix_fallocate), so that a full tmpfs or memory cgroup is an error
+// here rather than a SIGBUS at the first write. −1 with why in `failure` when it cannot be had.
+int anonymous_file(std::size_t bytes, std::string& failure) {
+    int fd = memfd_create("lightdemo-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0) {
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
+    } else if (errno == ENOSYS || errno == EINVAL) {
+        fd = runtime_folder_file(failure);
+        if (fd < 0) return -1;
+    } else {
+        failure = errno_text("memfd_create", errno);
+        return -1;
+    }
+    int error = 0;
+    do {
+        error = posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+    } while (error == EINTR);
+    // A file system that cannot allocate ahead only grows the file.
+    if ((error == EINVAL || error == EOPNOTSUPP) && ftruncate(fd, static_cast<off_t>(bytes)) == 0) error = 0;
+    if (error != 0) {
+        failure = errno_text("posix_fallocate", error);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 }  // namespace
 
@@ -74,19 +121,15 @@ std::unique_ptr<Buffer> Buffers::make_buffer(int scale) {
     buffer->scale = scale;
     buffer->bytes = static_cast<std::size_t>(buffer->width) * static_cast<std::size_t>(buffer->height) * 4;
     buffer->stamps.assign(static_cast<std::size_t>(height_), 0);
-    const int fd = memfd_create("lightdemo-window", MFD_CLOEXEC);
+    std::string failure;
+    const int fd = anonymous_file(buffer->bytes, failure);
     if (fd < 0) {
-        note_failure(errno_text("memfd_create"));
-        return nullptr;
-    }
-    if (ftruncate(fd, static_cast<off_t>(buffer->bytes)) != 0) {
-        note_failure(errno_text("ftruncate"));
-        close(fd);
+        note_failure(failure);
         return nullptr;
     }
     void* pixels = mmap(nullptr, buffer->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) {
-        note_failure(errno_text("mmap"));
+        note_failure(errno_text("mmap", errno));
         close(fd);
         return nullptr;
     }
@@ -99,12 +142,13 @@ std::unique_ptr<Buffer> Buffers::make_buffer(int scale) {
     return buffer;
 }
 
-// A buffer the program cannot have leaves the window as it is, and a later present tries again;
-// saying so once is enough.
+// A buffer the program cannot have beside others leaves the window with those, and a later
+// present tries again; saying so once is enough. Without any, the window cannot show.
 void Buffers::note_failure(const std::string& why) {
-    if (failure_noted_) return;
+    failure_ = "no buffer for the window: " + why;
+    if (buffers_.empty() || failure_noted_) return;
     failure_noted_ = true;
-    show_user_message(MessageStream::error, program_title() + ": no buffer for the window: " + why + "\n");
+    show_user_message(MessageStream::error, program_title() + ": " + failure_ + "\n");
 }
 
 void Buffers::released(wl_buffer* released) {

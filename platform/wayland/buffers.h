@@ -45,6 +45,11 @@ public:
     // The buffer last committed, marked as held; null before any.
     void note_committed(Buffer* buffer);
     Buffer* shown() const { return shown_; }
+    // None at all: the window has nothing to show with.
+    bool none() const { return buffers_.empty(); }
+    // Why the last buffer asked for could not be had; said as a line of its own where others
+    // are left to show with, and left to the window otherwise.
+    const std::string& failure() const { return failure_; }
     void clear();
 
 private:
@@ -60,5 +65,6 @@ private:
     wl_shm* shm_ = nullptr;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Buffer* shown_ = nullptr;
+    std::string failure_;
     bool failure_noted_ = false;
 };

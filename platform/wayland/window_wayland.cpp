@@ -74,6 +74,10 @@ public:
             wp_fractional_scale_v1_add_listener(fractional_, &fractional_listener, this);
         }
 
+        // The first buffer before anything else: where there is no room for it, libdecor, which
+        // does not check its own, would be the one to find out, by a crash.
+        if (buffers_.free_buffer(wanted_scale()) == nullptr) return buffers_.failure();
+
         decor_ = libdecor_new(connection_.display(), &decor_interface);
         if (decor_ == nullptr) return "libdecor did not start";
         frame_ = libdecor_decorate(decor_, surface_, &frame_interface, this);
@@ -92,6 +96,7 @@ public:
         }
         if (!decor_failure_.empty()) return decor_failure_;
         present();
+        if (buffers_.none()) return buffers_.failure();
         if (wl_display_flush(connection_.display()) < 0 && errno != EAGAIN) return display_failure(connection_.display());
         return {};
     }
@@ -149,7 +154,15 @@ private:
     void present() {
         if (!configured_ || frame_pending_) return;
         Buffer* buffer = buffers_.free_buffer(wanted_scale());
-        if (buffer == nullptr) return;
+        if (buffer == nullptr) {
+            // A window left with no buffer at all (its scale's could not be had) cannot show;
+            // the program ends, as when its compositor goes.
+            if (buffers_.none() && committed_) {
+                show_user_message(MessageStream::error, program_title() + ": " + buffers_.failure() + "\n");
+                std::_Exit(1);
+            }
+            return;
+        }
         const int scale = buffer->scale;
         const bool new_scale = scale != committed_scale_;
         int run_start = -1;
@@ -174,6 +187,7 @@ private:
         wl_callback_add_listener(frame_callback_, &frame_listener, this);
         wl_surface_commit(surface_);
         buffers_.note_committed(buffer);
+        committed_ = true;
         frame_pending_ = true;
         present_wanted_ = false;
         wl_display_flush(connection_.display());
@@ -202,13 +216,16 @@ private:
     // ---- Scale ---------------------------------------------------------------------------
 
     // The largest whole scale that the compositor prefers for the surface, or else that of the
-    // outputs it is on; 1 before it is on any.
+    // outputs it is on, or else, before it is on any, that of the outputs there are: the first
+    // commit is already sharp where the compositor has said its outputs' scales.
     int wanted_scale() const {
         int scale = 1;
         if (preferred_scale_120_ > 0) {
             scale = static_cast<int>(preferred_scale_120_ / 120);
-        } else {
+        } else if (!entered_.empty()) {
             for (const Output* output : entered_) scale = std::max(scale, output->scale);
+        } else {
+            for (const auto& output : connection_.outputs()) scale = std::max(scale, output->scale);
         }
         return std::clamp(scale, 1, LARGEST_SCALE);
     }
@@ -287,6 +304,7 @@ private:
     wl_callback* frame_callback_ = nullptr;
     int committed_scale_ = 1;
     bool configured_ = false;
+    bool committed_ = false;  // a buffer, once
     bool frame_pending_ = false;   // committed, and the compositor has not yet asked for the next
     bool present_wanted_ = false;  // lines copied, or a new scale, not yet committed
     std::string decor_failure_;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +18,7 @@
 #include "testing/demo_scene.h"
 #include "testing/demo_window.h"
 #include "testing/process_probe.h"
+#include "testing/temp_folder.h"
 #include "testing/weston_session.h"
 
 namespace {
@@ -226,6 +232,55 @@ TEST_F(DemoOnWayland, EndsInOneLineWhenTheCompositorGoes) {
     weston_.stop_compositor();
     EXPECT_EQ(weston_.x().wait_for_exit(demo_, std::chrono::seconds(30)), 1) << weston_.report(demo_);
     EXPECT_EQ(weston_.x().program_err(demo_), "lightdemo: the Wayland compositor hung up\n");
+}
+
+// A tmpfs of its own on a new folder, for the test's life: a small runtime folder that fills up.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const std::string& size) : folder_("small-tmpfs-") {
+        mounted_ = mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, ("mode=0700,size=" + size).c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+private:
+    TempFolder folder_;
+    bool mounted_ = false;
+};
+
+// Where memfd_create is missing, the buffers are files in the runtime folder, gone from it at
+// once; in a runtime folder too full for one (a 1 MB tmpfs, against 1.92 MB a buffer), the demo
+// says so in one line and ends with 1, where it would die of SIGBUS at its first write to a file
+// that only looked as large as asked.
+TEST_F(DemoOnWayland, BuffersFromTheRuntimeFolderAndAFullOneIsOneLine) {
+    SmallTmpfs roomy("16m");
+    SmallTmpfs full("1m");
+    if (!roomy.mounted() || !full.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+    const auto environment = [&](const SmallTmpfs& runtime) {
+        return std::vector<std::string>{"WAYLAND_DISPLAY=" + weston_.socket_path(), "XDG_RUNTIME_DIR=" + runtime.path().string(),
+                                        "LIGHTDEMO_WINDOW=wayland"};
+    };
+
+    demo_ = weston_.start_program(WITHOUT_MEMFD, LIGHTDEMO_BINARY_DIR, environment(roomy), ChildOutput::capture, {DEMO});
+    ASSERT_GT(demo_, 0);
+    place_ = weston_.wait_until_found(lit_scene(background_, 0xFF0000), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
+    ASSERT_TRUE(place_.found()) << weston_.report(demo_);
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(lit_scene(background_, 0x00FF00), "the green user light, drawn in buffers of the runtime folder");
+    EXPECT_TRUE(std::filesystem::is_empty(roomy.path())) << "the buffers' files stay in the runtime folder";
+    end_with_escape();
+    EXPECT_EQ(weston_.x().program_err(demo_), "");
+
+    demo_ = weston_.start_program(WITHOUT_MEMFD, LIGHTDEMO_BINARY_DIR, environment(full), ChildOutput::capture, {DEMO});
+    ASSERT_GT(demo_, 0);
+    EXPECT_EQ(weston_.x().wait_for_exit(demo_, std::chrono::seconds(60)), 1) << weston_.report(demo_);
+    EXPECT_EQ(weston_.x().program_err(demo_),
+              "lightdemo: cannot open the window: no Wayland window: no buffer for the window: posix_fallocate: No space left on device\n");
 }
 
 class DemoOnWaylandAtScale2 : public DemoOnWayland {
