@@ -47,6 +47,11 @@ void Input::key_event(std::uint32_t evdev_code, bool down) {
     }
 }
 
+std::optional<std::chrono::steady_clock::time_point> Input::next_repeat() const {
+    if (!repeat_key_) return std::nullopt;
+    return next_repeat_;
+}
+
 void Input::type_repeats() {
     if (!repeat_key_) return;
     const auto now = Clock::now();

@@ -37,6 +37,8 @@ public:
 
     // Types the auto-repeats that are due.
     void type_repeats();
+    // When the next auto-repeat is due, if a key repeats.
+    std::optional<std::chrono::steady_clock::time_point> next_repeat() const;
     // Moves the key inputs taken in so far into `keys`.
     void take_keys(std::vector<KeyInput>& keys);
     void push(KeyInput key) { inputs_.push_back(key); }

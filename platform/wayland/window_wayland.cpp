@@ -5,8 +5,11 @@
 // surface, its scale and its frame; connection.h, buffers.h and input.h the rest.
 
 #include <libdecor.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +48,7 @@ public:
           buffers_(width_, height_),
           input_(connection_),
           cycle_(screen, side(), WINDOW_PERIOD) {
+        cycle_.wait_between_cycles_with([this](Clock::time_point until) { wait_for_events(until); });
         picture_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
         // Every line is newer than any buffer's, so the first present writes it all.
         line_stamps_.assign(static_cast<std::size_t>(height_), 1);
@@ -115,24 +119,67 @@ private:
     // ---- The cycle's parts ---------------------------------------------------------------
 
     WindowSide side() {
-        return {[this] { serve(); }, [this](std::vector<KeyInput>& keys) { input_.take_keys(keys); },
-                [this](int first, int end) { copy_lines(first, end); }, [this] { present(); }, [this] { return shown_pixels(); }};
+        return {[this] { serve(); },
+                [this](std::vector<KeyInput>& keys) { input_.take_keys(keys); },
+                [this](int first, int end) { copy_lines(first, end); },
+                [this] { present(); },
+                [this] { return shown_pixels(); }};
     }
 
     // Takes in the compositor's events, types auto-repeats that are due, and presents what a
     // cycle could not, once a buffer or the compositor's frame is free.
     void serve() {
-        if (libdecor_dispatch(decor_, 0) < 0 || wl_display_get_error(connection_.display()) != 0) {
-            // The compositor is gone (the session ended, or it crashed): the window, and every
-            // way to end the program from it, went with it. As an X program ends when its
-            // server goes, this one says so and ends at once, without running the exit handlers
-            // while the program's thread still draws.
-            show_user_message(MessageStream::error, program_title() + ": " + display_failure(connection_.display()) + "\n");
-            std::_Exit(1);
-        }
+        if (libdecor_dispatch(decor_, 0) < 0 || wl_display_get_error(connection_.display()) != 0) hung_up();
+        after_events();
+    }
+
+    void after_events() {
         say_wayland_log();
         input_.type_repeats();
         if (present_wanted_) present();
+    }
+
+    // Between cycles: waits on the display's socket until `until`, dispatching events as they
+    // come, so that a frame callback is answered at once with the newest picture copied, and a
+    // key reaches the next cycle as soon as it is pressed.
+    void wait_for_events(Clock::time_point until) {
+        wl_display* display = connection_.display();
+        for (;;) {
+            while (wl_display_prepare_read(display) != 0) {
+                if (wl_display_dispatch_pending(display) < 0) hung_up();
+            }
+            if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EINTR) {
+                wl_display_cancel_read(display);
+                hung_up();
+            }
+            const auto now = Clock::now();
+            auto wake = until;
+            if (const auto repeat = input_.next_repeat()) wake = std::min(wake, *repeat);
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wake - now, Clock::duration::zero()));
+            const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+            pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+            const int ready = ppoll(&socket, 1, &timeout, nullptr);
+            if (ready > 0 && (socket.revents & POLLIN) != 0) {
+                if (wl_display_read_events(display) < 0) hung_up();
+            } else {
+                wl_display_cancel_read(display);
+                if (ready > 0) hung_up();  // the socket closed or failed
+            }
+            if (wl_display_dispatch_pending(display) < 0) hung_up();
+            // What libdecor's plugin keeps of its own (the frame's redraws).
+            if (libdecor_dispatch(decor_, 0) < 0) hung_up();
+            after_events();
+            if (Clock::now() >= until) return;
+        }
+    }
+
+    // The compositor is gone (the session ended, or it crashed), or ended the connection: the
+    // window, and every way to end the program from it, went with it. As an X program ends when
+    // its server goes, this one says so and ends at once, without running the exit handlers while
+    // the program's thread still draws.
+    [[noreturn]] void hung_up() {
+        show_user_message(MessageStream::error, program_title() + ": " + display_failure(connection_.display()) + "\n");
+        std::_Exit(1);
     }
 
     // Under the lock: the lines go to the side's own picture, as fast as the memory allows,
@@ -344,6 +391,8 @@ const wl_callback_listener WaylandWindow::frame_listener = {
         wl_callback_destroy(callback);
         if (window.frame_callback_ == callback) window.frame_callback_ = nullptr;
         window.frame_pending_ = false;
+        // The compositor asks for the next frame now: it gets the newest one copied.
+        if (window.present_wanted_) window.present();
     },
 };
 
