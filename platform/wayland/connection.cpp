@@ -55,6 +55,7 @@ void Connection::global_added(std::uint32_t name, const char* interface, std::ui
     } else if (named == wl_output_interface.name && version >= 2) {
         auto output = std::make_unique<Output>();
         output->name = name;
+        output->connection = this;
         output->output = static_cast<wl_output*>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 3u)));
         wl_output_add_listener(output->output, &output_listener, output.get());
         outputs_.push_back(std::move(output));
@@ -88,7 +89,11 @@ const wl_output_listener Connection::output_listener = {
     [](void* data, wl_output*, std::uint32_t flags, std::int32_t, std::int32_t, std::int32_t refresh) {
         if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<Output*>(data)->refresh_millihertz = std::clamp(refresh, 0, 1'000'000);
     },
-    [](void*, wl_output*) {},
+    // done: what the output said before it holds together.
+    [](void* data, wl_output*) {
+        const Connection& connection = *static_cast<Output*>(data)->connection;
+        if (connection.events_.output_changed) connection.events_.output_changed();
+    },
     [](void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = std::clamp(factor, 1, LARGEST_SCALE); },
     // The name and description of version 4, never bound.
     [](void*, wl_output*, const char*) {},

@@ -30,12 +30,15 @@ void let_go(Proxy*& proxy, std::uint32_t release_since, void (*release)(Proxy*),
     proxy = nullptr;
 }
 
+class Connection;
+
 // An output the compositor has, and its whole scale.
 struct Output {
     wl_output* output = nullptr;
     std::uint32_t name = 0;
     int scale = 1;
     int refresh_millihertz = 0;
+    Connection* connection = nullptr;
     ~Output() { let_go(output, WL_OUTPUT_RELEASE_SINCE_VERSION, wl_output_release, wl_output_destroy); }
 };
 
@@ -45,6 +48,7 @@ public:
     struct Events {
         std::function<void(wl_seat*)> seat_bound;  // the seat the window takes input from
         std::function<void()> output_removed;
+        std::function<void()> output_changed;  // an output came, or told of a new scale
     };
 
     Connection() = default;

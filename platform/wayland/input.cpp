@@ -28,8 +28,10 @@ void Input::let_go_of_seat() {
 }
 
 void Input::set_window(wl_surface* surface, int scale) {
+    const bool new_scale = scale != scale_;
     window_ = surface;
     scale_ = scale;
+    if (new_scale && pointer_serial_) set_cursor();
 }
 
 void Input::take_keys(std::vector<KeyInput>& keys) {
@@ -133,12 +135,21 @@ void Input::seat_abilities(std::uint32_t abilities) {
 
 void Input::drop_keyboard() { let_go(keyboard_, WL_KEYBOARD_RELEASE_SINCE_VERSION, wl_keyboard_release, wl_keyboard_destroy); }
 
-void Input::drop_pointer() { let_go(pointer_, WL_POINTER_RELEASE_SINCE_VERSION, wl_pointer_release, wl_pointer_destroy); }
+void Input::drop_pointer() {
+    let_go(pointer_, WL_POINTER_RELEASE_SINCE_VERSION, wl_pointer_release, wl_pointer_destroy);
+    pointer_serial_.reset();
+}
 
 // Over the window the pointer is the desktop's arrow, as over any program's window; the frame's
 // own parts are libdecor's to set.
 void Input::pointer_entered(wl_surface* surface, std::uint32_t serial) {
     if (surface == nullptr || surface != window_) return;
+    pointer_serial_ = serial;
+    set_cursor();
+}
+
+void Input::set_cursor() {
+    if (pointer_ == nullptr || !pointer_serial_) return;
     const int scale = scale_;
     if (cursor_theme_ == nullptr || cursor_scale_ != scale) {
         if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
@@ -157,7 +168,7 @@ void Input::pointer_entered(wl_surface* surface, std::uint32_t serial) {
     wl_surface_attach(cursor_surface_, buffer, 0, 0);
     wl_surface_damage(cursor_surface_, 0, 0, static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height));
     wl_surface_commit(cursor_surface_);
-    wl_pointer_set_cursor(pointer_, serial, cursor_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
+    wl_pointer_set_cursor(pointer_, *pointer_serial_, cursor_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
                           static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
@@ -194,7 +205,10 @@ const wl_pointer_listener Input::pointer_listener = {
     [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
         static_cast<Input*>(data)->pointer_entered(surface, serial);
     },
-    [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
+        Input& input = *static_cast<Input*>(data);
+        if (surface == input.window_) input.pointer_serial_.reset();
+    },
     [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},

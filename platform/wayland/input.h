@@ -32,7 +32,8 @@ public:
     void use_seat(wl_seat* seat);
     // Lets go of the keyboard, the keymap and the pointer; the seat is the connection's.
     void let_go_of_seat();
-    // The window's surface, over which the pointer is the arrow, at `scale`.
+    // The window's surface, over which the pointer is the arrow, at `scale`: a pointer over it
+    // takes the new size at once.
     void set_window(wl_surface* surface, int scale);
 
     // Types the auto-repeats that are due.
@@ -56,6 +57,7 @@ private:
     void drop_keyboard();
     void drop_pointer();
     void pointer_entered(wl_surface* surface, std::uint32_t serial);
+    void set_cursor();
 
     static const wl_seat_listener seat_listener;
     static const wl_keyboard_listener keyboard_listener;
@@ -70,6 +72,7 @@ private:
     wl_surface* cursor_surface_ = nullptr;
     wl_cursor_theme* cursor_theme_ = nullptr;
     int cursor_scale_ = 0;
+    std::optional<std::uint32_t> pointer_serial_;  // of the pointer's entry, while it is over the window
 
     wl_keyboard* keyboard_ = nullptr;
     xkb_context* xkb_ = nullptr;

@@ -67,6 +67,7 @@ public:
         Connection::Events events;
         events.seat_bound = [this](wl_seat* seat) { input_.use_seat(seat); };
         events.output_removed = [this] { output_removed(); };
+        events.output_changed = [this] { scale_may_have_changed(); };
         if (std::string failure = connection_.connect(std::move(events)); !failure.empty()) return failure;
         buffers_.use_shm(connection_.shm());
 
