@@ -26,6 +26,8 @@ std::string Connection::connect(Events events) {
 void Connection::disconnect() {
     if (display_ == nullptr) return;
     if (fractional_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
+    if (decoration_manager_ != nullptr) zxdg_decoration_manager_v1_destroy(decoration_manager_);
+    if (wm_base_ != nullptr) xdg_wm_base_destroy(wm_base_);
     outputs_.clear();
     let_go(seat_, WL_SEAT_RELEASE_SINCE_VERSION, wl_seat_release, wl_seat_destroy);
     if (shm_ != nullptr) wl_shm_destroy(shm_);
@@ -59,6 +61,12 @@ void Connection::global_added(std::uint32_t name, const char* interface, std::ui
         output->output = static_cast<wl_output*>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 3u)));
         wl_output_add_listener(output->output, &output_listener, output.get());
         outputs_.push_back(std::move(output));
+    } else if (named == xdg_wm_base_interface.name && wm_base_ == nullptr) {
+        wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry_, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(wm_base_, &wm_base_listener, this);
+    } else if (named == zxdg_decoration_manager_v1_interface.name && decoration_manager_ == nullptr) {
+        decoration_manager_ =
+            static_cast<zxdg_decoration_manager_v1*>(wl_registry_bind(registry_, name, &zxdg_decoration_manager_v1_interface, 1));
     } else if (named == wp_fractional_scale_manager_v1_interface.name && fractional_manager_ == nullptr) {
         fractional_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
             wl_registry_bind(registry_, name, &wp_fractional_scale_manager_v1_interface, 1));
@@ -98,4 +106,9 @@ const wl_output_listener Connection::output_listener = {
     // The name and description of version 4, never bound.
     [](void*, wl_output*, const char*) {},
     [](void*, wl_output*, const char*) {},
+};
+
+// The compositor asks whether the program still answers.
+const xdg_wm_base_listener Connection::wm_base_listener = {
+    [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "wayland/fractional-scale-v1.h"
+#include "wayland/xdg-decoration-unstable-v1.h"
+#include "wayland/xdg-shell.h"
 
 // Window pixels across and down per screen pixel at most: an output that claims more gets this
 // many, so that a buffer stays within reason.
@@ -67,6 +69,9 @@ public:
     wl_shm* shm() const { return shm_; }
     wl_seat* seat() const { return seat_; }
     wp_fractional_scale_manager_v1* fractional_manager() const { return fractional_manager_; }
+    xdg_wm_base* wm_base() const { return wm_base_; }
+    // Where the compositor draws windows' frames itself; null where it does not.
+    zxdg_decoration_manager_v1* decoration_manager() const { return decoration_manager_; }
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
     Output* output_of(wl_output* output) const;
 
@@ -76,6 +81,7 @@ private:
 
     static const wl_registry_listener registry_listener;
     static const wl_output_listener output_listener;
+    static const xdg_wm_base_listener wm_base_listener;
 
     Events events_;
     wl_display* display_ = nullptr;
@@ -84,5 +90,7 @@ private:
     wl_shm* shm_ = nullptr;
     wl_seat* seat_ = nullptr;  // the first, the user's; none where the compositor has no input
     wp_fractional_scale_manager_v1* fractional_manager_ = nullptr;
+    xdg_wm_base* wm_base_ = nullptr;
+    zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
 };

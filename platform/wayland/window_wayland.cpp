@@ -4,7 +4,6 @@
 // Wayland call, from connecting to the compositor to disconnecting. This file holds the
 // surface, its scale and its frame; connection.h, buffers.h and input.h the rest.
 
-#include <libdecor.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "platform/wayland/connection.h"
 #include "platform/wayland/diagnostics.h"
 #include "platform/wayland/input.h"
+#include "platform/wayland/toplevel.h"
 
 namespace {
 
@@ -34,10 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long the compositor may take to configure the new window.
 constexpr auto CONFIGURE_LIMIT = std::chrono::seconds(10);
-
-class WaylandWindow;
-// libdecor's context tells its errors without user data: they go to the window of its thread.
-thread_local WaylandWindow* current_window = nullptr;
 
 class WaylandWindow {
 public:
@@ -47,17 +43,14 @@ public:
           height_(static_cast<int>(screen.image->height)),
           buffers_(width_, height_),
           input_(connection_),
+          toplevel_(connection_, width_, height_),
           cycle_(screen, side(), WINDOW_PERIOD) {
         cycle_.wait_between_cycles_with([this](Clock::time_point until) { wait_for_events(until); });
         picture_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
         // Every line is newer than any buffer's, so the first present writes it all.
         line_stamps_.assign(static_cast<std::size_t>(height_), 1);
-        current_window = this;
     }
-    ~WaylandWindow() {
-        close();
-        current_window = nullptr;
-    }
+    ~WaylandWindow() { close(); }
     WaylandWindow(const WaylandWindow&) = delete;
     WaylandWindow& operator=(const WaylandWindow&) = delete;
 
@@ -83,23 +76,18 @@ public:
         // does not check its own, would be the one to find out, by a crash.
         if (buffers_.free_buffer(wanted_scale()) == nullptr) return buffers_.failure();
 
-        decor_ = libdecor_new(connection_.display(), &decor_interface);
-        if (decor_ == nullptr) return "libdecor did not start";
-        frame_ = libdecor_decorate(decor_, surface_, &frame_interface, this);
-        if (frame_ == nullptr) return "libdecor gave the window no frame";
-        libdecor_frame_set_title(frame_, title.c_str());
-        libdecor_frame_set_app_id(frame_, LIGHTDEMO_APP_ID);
-        libdecor_frame_set_min_content_size(frame_, width_, height_);
-        libdecor_frame_set_max_content_size(frame_, width_, height_);
-        libdecor_frame_unset_capabilities(frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
-        libdecor_frame_map(frame_);
+        Toplevel::Events events_of_toplevel;
+        events_of_toplevel.configured = [this] { configured(); };
+        // The close button does not end the program; it types a key the program may read.
+        events_of_toplevel.close = [this] { input_.push({KeyInput::Kind::close_button}); };
+        if (std::string failure = toplevel_.open(surface_, title, std::move(events_of_toplevel)); !failure.empty()) return failure;
 
         const auto until = Clock::now() + CONFIGURE_LIMIT;
-        while (!configured_ && decor_failure_.empty()) {
-            if (libdecor_dispatch(decor_, 50) < 0 || wl_display_get_error(connection_.display()) != 0) return display_failure(connection_.display());
+        while (!configured_ && toplevel_.failure().empty()) {
+            if (!wait_for_configure(until)) return display_failure(connection_.display());
             if (Clock::now() > until) return "the Wayland compositor did not configure the window";
         }
-        if (!decor_failure_.empty()) return decor_failure_;
+        if (!toplevel_.failure().empty()) return toplevel_.failure();
         present();
         if (buffers_.none()) return buffers_.failure();
         if (wl_display_flush(connection_.display()) < 0 && errno != EAGAIN) return display_failure(connection_.display());
@@ -130,7 +118,9 @@ private:
     // Takes in the compositor's events, types auto-repeats that are due, and presents what a
     // cycle could not, once a buffer or the compositor's frame is free.
     void serve() {
-        if (libdecor_dispatch(decor_, 0) < 0 || wl_display_get_error(connection_.display()) != 0) hung_up();
+        if (wl_display_dispatch_pending(connection_.display()) < 0 || !read_events_now() || !toplevel_.dispatch() ||
+            wl_display_get_error(connection_.display()) != 0)
+            hung_up();
         after_events();
     }
 
@@ -168,10 +158,43 @@ private:
             }
             if (wl_display_dispatch_pending(display) < 0) hung_up();
             // What libdecor's plugin keeps of its own (the frame's redraws).
-            if (libdecor_dispatch(decor_, 0) < 0) hung_up();
+            if (!toplevel_.dispatch()) hung_up();
             after_events();
             if (Clock::now() >= until) return;
         }
+    }
+
+    // Reads and dispatches what the socket holds now, without waiting: false when the connection
+    // failed.
+    bool read_events_now() {
+        wl_display* display = connection_.display();
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) return false;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EINTR) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = poll(&socket, 1, 0);
+        if (ready > 0 && (socket.revents & POLLIN) != 0) {
+            if (wl_display_read_events(display) < 0) return false;
+        } else {
+            wl_display_cancel_read(display);
+            if (ready > 0) return false;
+        }
+        return wl_display_dispatch_pending(display) >= 0;
+    }
+
+    // Waits up to 50 ms for the compositor's events as the window opens: false when the
+    // connection failed.
+    bool wait_for_configure(Clock::time_point until) {
+        wl_display* display = connection_.display();
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) return false;
+        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (poll(&socket, 1, static_cast<int>(std::clamp<long long>(left, 0, 50))) < 0 && errno != EINTR) return false;
+        return read_events_now() && toplevel_.dispatch() && wl_display_get_error(display) == 0;
     }
 
     // The compositor is gone (the session ended, or it crashed), or ended the connection: the
@@ -301,9 +324,8 @@ private:
         if (connection_.display() == nullptr) return;
         input_.let_go_of_seat();
         if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
-        if (frame_ != nullptr) libdecor_frame_unref(frame_);
-        if (decor_ != nullptr) libdecor_unref(decor_);
         buffers_.clear();
+        toplevel_.close();
         if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
         if (surface_ != nullptr) wl_surface_destroy(surface_);
         entered_.clear();
@@ -317,14 +339,7 @@ private:
     static const wl_surface_listener surface_listener;
     static const wp_fractional_scale_v1_listener fractional_listener;
     static const wl_callback_listener frame_listener;
-    static libdecor_interface decor_interface;
-    static libdecor_frame_interface frame_interface;
-
-    void configured(libdecor_configuration* configuration) {
-        // The window keeps its size whatever the compositor suggests.
-        libdecor_state* state = libdecor_state_new(width_, height_);
-        libdecor_frame_commit(frame_, state, configuration);
-        libdecor_state_free(state);
+    void configured() {
         configured_ = true;
         present_wanted_ = true;
     }
@@ -340,11 +355,10 @@ private:
     Connection connection_;
     Buffers buffers_;
     Input input_;
+    Toplevel toplevel_;
 
     // The window: its surface, the frame around it, and where it is shown.
     wl_surface* surface_ = nullptr;
-    libdecor* decor_ = nullptr;
-    libdecor_frame* frame_ = nullptr;
     wp_fractional_scale_v1* fractional_ = nullptr;
     std::vector<Output*> entered_;  // the outputs the surface is on
     std::uint32_t preferred_scale_120_ = 0;
@@ -355,7 +369,6 @@ private:
     bool committed_ = false;  // a buffer, once
     bool frame_pending_ = false;   // committed, and the compositor has not yet asked for the next
     bool present_wanted_ = false;  // lines copied, or a new scale, not yet committed
-    std::string decor_failure_;
 
     WindowCycle cycle_;
 };
@@ -395,23 +408,6 @@ const wl_callback_listener WaylandWindow::frame_listener = {
         // The compositor asks for the next frame now: it gets the newest one copied.
         if (window.present_wanted_) window.present();
     },
-};
-
-libdecor_interface WaylandWindow::decor_interface = {
-    [](libdecor*, libdecor_error, const char* message) {
-        if (current_window != nullptr && current_window->decor_failure_.empty())
-            current_window->decor_failure_ = std::string("libdecor: ") + (message != nullptr ? message : "an error");
-    },
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
-
-libdecor_frame_interface WaylandWindow::frame_interface = {
-    [](libdecor_frame*, libdecor_configuration* configuration, void* data) { of(data).configured(configuration); },
-    // The close button does not end the program; it types a key the program may read.
-    [](libdecor_frame*, void* data) { of(data).input_.push({KeyInput::Kind::close_button}); },
-    [](libdecor_frame*, void* data) { wl_surface_commit(of(data).surface_); },
-    [](libdecor_frame*, const char*, void*) {},
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 }  // namespace
