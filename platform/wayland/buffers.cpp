@@ -72,24 +72,24 @@ Buffer::~Buffer() {
     if (pixels != nullptr) munmap(pixels, bytes);
 }
 
-Buffer* Buffers::free_buffer(int scale) {
+Buffer* Buffers::free_buffer(const BufferLayout& layout) {
     std::size_t of_scale = 0;
     for (const auto& buffer : buffers_) {
-        if (buffer->scale != scale) continue;
+        if (buffer->layout != layout) continue;
         if (!buffer->held) return buffer.get();
         ++of_scale;
     }
     if (of_scale >= BUFFER_LIMIT) return nullptr;
-    auto buffer = make_buffer(scale);
+    auto buffer = make_buffer(layout);
     if (buffer == nullptr) return nullptr;
     buffers_.push_back(std::move(buffer));
     return buffers_.back().get();
 }
 
-bool Buffers::retire_all_but(int scale) {
+bool Buffers::retire_all_but(const BufferLayout& layout) {
     bool any = false;
     for (auto it = buffers_.begin(); it != buffers_.end();) {
-        if ((*it)->scale == scale) {
+        if ((*it)->layout == layout) {
             ++it;
             continue;
         }
@@ -114,12 +114,11 @@ void Buffers::clear() {
     buffers_.clear();
 }
 
-std::unique_ptr<Buffer> Buffers::make_buffer(int scale) {
+std::unique_ptr<Buffer> Buffers::make_buffer(const BufferLayout& layout) {
     auto buffer = std::make_unique<Buffer>();
-    buffer->width = width_ * scale;
-    buffer->height = height_ * scale;
-    buffer->scale = scale;
-    buffer->bytes = static_cast<std::size_t>(buffer->width) * static_cast<std::size_t>(buffer->height) * 4;
+    buffer->layout = layout;
+    // A new file's pages are zeros: black where the screen does not cover the buffer.
+    buffer->bytes = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height) * 4;
     buffer->stamps.assign(static_cast<std::size_t>(height_), 0);
     std::string failure;
     const int fd = anonymous_file(buffer->bytes, failure);
@@ -135,7 +134,7 @@ std::unique_ptr<Buffer> Buffers::make_buffer(int scale) {
     }
     buffer->pixels = static_cast<std::uint32_t*>(pixels);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(buffer->bytes));
-    buffer->buffer = wl_shm_pool_create_buffer(pool, 0, buffer->width, buffer->height, buffer->width * 4, WL_SHM_FORMAT_XRGB8888);
+    buffer->buffer = wl_shm_pool_create_buffer(pool, 0, layout.width, layout.height, layout.width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(buffer->buffer, &buffer_listener, this);

@@ -41,7 +41,7 @@ public:
         : screen_(screen),
           width_(static_cast<int>(screen.image->width)),
           height_(static_cast<int>(screen.image->height)),
-          buffers_(width_, height_),
+          buffers_(height_),
           input_(connection_),
           toplevel_(connection_, width_, height_),
           cycle_(screen, side(), WINDOW_PERIOD) {
@@ -74,7 +74,7 @@ public:
 
         // The first buffer before anything else: where there is no room for it, libdecor, which
         // does not check its own, would be the one to find out, by a crash.
-        if (buffers_.free_buffer(wanted_scale()) == nullptr) return buffers_.failure();
+        if (buffers_.free_buffer(wanted_layout()) == nullptr) return buffers_.failure();
 
         Toplevel::Events events_of_toplevel;
         events_of_toplevel.configured = [this] { configured(); };
@@ -224,7 +224,7 @@ private:
     // no buffer is free, or the compositor has not shown the last one, a later serve does.
     void present() {
         if (!configured_ || frame_pending_) return;
-        Buffer* buffer = buffers_.free_buffer(wanted_scale());
+        Buffer* buffer = buffers_.free_buffer(wanted_layout());
         if (buffer == nullptr) {
             // A window left with no buffer at all (its scale's could not be had) cannot show;
             // the program ends, as when its compositor goes.
@@ -234,8 +234,8 @@ private:
             }
             return;
         }
-        const int scale = buffer->scale;
-        const bool new_scale = scale != committed_scale_;
+        const BufferLayout& layout = buffer->layout;
+        const bool new_layout = !(layout == committed_layout_);
         int run_start = -1;
         for (int line = 0; line <= height_; ++line) {
             const bool stale = line < height_ && buffer->stamps[static_cast<std::size_t>(line)] != line_stamps_[static_cast<std::size_t>(line)];
@@ -244,14 +244,14 @@ private:
                 buffer->stamps[static_cast<std::size_t>(line)] = line_stamps_[static_cast<std::size_t>(line)];
                 if (run_start < 0) run_start = line;
             } else if (run_start >= 0) {
-                damage(run_start, line, scale);
+                damage(run_start, line, layout);
                 run_start = -1;
             }
         }
-        if (new_scale) {
-            wl_surface_set_buffer_scale(surface_, scale);
-            wl_surface_damage(surface_, 0, 0, width_, height_);
-            committed_scale_ = scale;
+        if (new_layout) {
+            wl_surface_set_buffer_scale(surface_, layout.scale);
+            wl_surface_damage(surface_, 0, 0, layout.width / layout.scale, layout.height / layout.scale);
+            committed_layout_ = layout;
         }
         wl_surface_attach(surface_, buffer->buffer, 0, 0);
         frame_callback_ = wl_surface_frame(surface_);
@@ -267,20 +267,23 @@ private:
     WindowPixels shown_pixels() const {
         const Buffer* shown = buffers_.shown();
         if (shown == nullptr) return {};
-        return {WindowPixels::Layout::xrgb_words, shown->width, shown->height, shown->pixels, static_cast<std::size_t>(shown->width) * 4};
+        return {WindowPixels::Layout::xrgb_words, shown->layout.width, shown->layout.height, shown->pixels,
+                static_cast<std::size_t>(shown->layout.width) * 4};
     }
 
     void write_line(Buffer& buffer, int line) {
-        const auto row_words = static_cast<std::size_t>(buffer.width);
-        write_scaled_line(picture_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width_), width_, buffer.scale,
-                          buffer.pixels + static_cast<std::size_t>(line) * static_cast<std::size_t>(buffer.scale) * row_words, row_words * 4);
+        const BufferLayout& layout = buffer.layout;
+        const auto row_words = static_cast<std::size_t>(layout.width);
+        const std::size_t first_row = static_cast<std::size_t>(layout.top) + static_cast<std::size_t>(line) * static_cast<std::size_t>(layout.block);
+        write_scaled_line(picture_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width_), width_, layout.block,
+                          buffer.pixels + first_row * row_words + static_cast<std::size_t>(layout.left), row_words * 4);
     }
 
-    void damage(int first, int end, int scale) {
+    void damage(int first, int end, const BufferLayout& layout) {
         if (wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-            wl_surface_damage_buffer(surface_, 0, first * scale, width_ * scale, (end - first) * scale);
+            wl_surface_damage_buffer(surface_, layout.left, layout.top + first * layout.block, width_ * layout.block, (end - first) * layout.block);
         } else {
-            wl_surface_damage(surface_, 0, first, width_, end - first);
+            wl_surface_damage(surface_, 0, 0, layout.width / layout.scale, layout.height / layout.scale);
         }
     }
 
@@ -301,13 +304,36 @@ private:
         return std::clamp(scale, 1, LARGEST_SCALE);
     }
 
-    // After any change that may change the scale: buffers of another one go, the held ones once
-    // the compositor releases them, and the picture is presented again at the new one.
+    // The buffers the window wants now: the screen at its whole scale; or, in a maximized or
+    // fullscreen state, a surface of the compositor's size, black, with the screen centred on it
+    // at the largest whole number of pixels per pixel that fits (where it fits at one at all).
+    BufferLayout wanted_layout() const {
+        BufferLayout layout;
+        layout.scale = wanted_scale();
+        const int filled_width = toplevel_.width() * layout.scale;
+        const int filled_height = toplevel_.height() * layout.scale;
+        if (toplevel_.filled() && filled_width >= width_ && filled_height >= height_) {
+            layout.width = filled_width;
+            layout.height = filled_height;
+            layout.block = std::min(filled_width / width_, filled_height / height_);
+        } else {
+            layout.width = width_ * layout.scale;
+            layout.height = height_ * layout.scale;
+            layout.block = layout.scale;
+        }
+        layout.left = (layout.width - width_ * layout.block) / 2;
+        layout.top = (layout.height - height_ * layout.block) / 2;
+        return layout;
+    }
+
+    // After any change that may change the scale or the state: buffers of another layout go,
+    // the held ones once the compositor releases them, and the picture is presented again in the
+    // new one; the pointer takes the new scale.
     void scale_may_have_changed() {
-        const int scale = wanted_scale();
-        input_.set_window(surface_, scale);
-        const bool changed = buffers_.retire_all_but(scale);
-        if (changed || scale != committed_scale_) present_wanted_ = true;
+        const BufferLayout layout = wanted_layout();
+        input_.set_window(surface_, layout.scale);
+        const bool changed = buffers_.retire_all_but(layout);
+        if (changed || !(layout == committed_layout_)) present_wanted_ = true;
     }
 
     void output_removed() {
@@ -342,6 +368,7 @@ private:
     void configured() {
         configured_ = true;
         present_wanted_ = true;
+        scale_may_have_changed();
     }
 
     Screen& screen_;
@@ -364,7 +391,7 @@ private:
     std::uint32_t preferred_scale_120_ = 0;
 
     wl_callback* frame_callback_ = nullptr;
-    int committed_scale_ = 1;
+    BufferLayout committed_layout_;  // none before the first commit
     bool configured_ = false;
     bool committed_ = false;  // a buffer, once
     bool frame_pending_ = false;   // committed, and the compositor has not yet asked for the next
