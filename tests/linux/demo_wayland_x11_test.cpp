@@ -283,6 +283,39 @@ TEST_F(DemoOnWayland, BuffersFromTheRuntimeFolderAndAFullOneIsOneLine) {
               "lightdemo: cannot open the window: no Wayland window: no buffer for the window: posix_fallocate: No space left on device\n");
 }
 
+// weston's kiosk shell makes every window fullscreen, here on an output of 1700 x 1300: the
+// frame shows at 2 x 2 pixels per screen pixel, the largest whole number that fits, centred at
+// (50, 50) with black all around it, and takes keys.
+TEST(DemoOnWaylandKiosk, FullscreenCentresTheFrameAtTheLargestWholeScaleOnBlack) {
+    WestonSession weston(1, 1700, 1300, "kiosk-shell.so");
+    ASSERT_TRUE(weston.started()) << weston.failure() << "; " << weston.report(-1);
+    const std::vector<std::uint32_t> background = read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp");
+    const pid_t demo = weston.start_program(DEMO, LIGHTDEMO_BINARY_DIR);
+    ASSERT_GT(demo, 0);
+    const SurfacePlace centred{50, 50};
+    ASSERT_EQ(weston.wait_until_shown(centred, lit_scene(background, 0xFF0000), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60), 2), 0)
+        << weston.report(demo);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> shown = weston.x().capture(weston.window(), width, height);
+    ASSERT_EQ(width, 1700);
+    ASSERT_EQ(height, 1300);
+    int lit_around = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool frame = x >= 50 && x < 50 + 2 * WIDTH && y >= 50 && y < 50 + 2 * HEIGHT;
+            // The pointer, which weston draws over everything, waits in the top-right corner.
+            const bool pointer = x >= width - 64 && y < 64;
+            if (!frame && !pointer && shown[static_cast<std::size_t>(y) * width + x] != 0) ++lit_around;
+        }
+    }
+    EXPECT_EQ(lit_around, 0) << "pixels around the frame that are not black";
+    ASSERT_TRUE(weston.x().xdotool({"keydown", "Return", "sleep", "0.2", "keyup", "Return"}));
+    EXPECT_EQ(weston.wait_until_shown(centred, lit_scene(background, 0x00FF00), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(30), 2), 0)
+        << weston.report(demo);
+    EXPECT_EQ(weston.x().hold_key_until_exit(demo, "Escape", std::chrono::seconds(30)), 0) << weston.report(demo);
+}
+
 class DemoOnWaylandAtScale2 : public DemoOnWayland {
 protected:
     DemoOnWaylandAtScale2() : DemoOnWayland(2) {}
