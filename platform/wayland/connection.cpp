@@ -50,10 +50,14 @@ void Connection::global_added(std::uint32_t name, const char* interface, std::ui
         compositor_ = static_cast<wl_compositor*>(wl_registry_bind(registry_, name, &wl_compositor_interface, std::min(version, 4u)));
     } else if (named == wl_shm_interface.name && shm_ == nullptr) {
         shm_ = static_cast<wl_shm*>(wl_registry_bind(registry_, name, &wl_shm_interface, 1));
-    } else if (named == wl_seat_interface.name && seat_ == nullptr) {
-        // The first seat is the user's; a second one (a remote desktop's, say) stays unused.
-        seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, std::min(version, 5u)));
-        if (events_.seat_bound) events_.seat_bound(seat_);
+    } else if (named == wl_seat_interface.name) {
+        // The first seat is the user's; a second one (a remote desktop's, say) stays unused
+        // unless the first goes.
+        if (seat_ == nullptr) {
+            bind_seat(name, version);
+        } else {
+            other_seats_.emplace_back(name, version);
+        }
     } else if (named == wl_output_interface.name && version >= 2) {
         auto output = std::make_unique<Output>();
         output->name = name;
@@ -73,7 +77,24 @@ void Connection::global_added(std::uint32_t name, const char* interface, std::ui
     }
 }
 
+void Connection::bind_seat(std::uint32_t name, std::uint32_t version) {
+    seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, std::min(version, 5u)));
+    seat_name_ = name;
+    if (events_.seat_bound) events_.seat_bound(seat_);
+}
+
 void Connection::global_removed(std::uint32_t name) {
+    std::erase_if(other_seats_, [&](const auto& seat) { return seat.first == name; });
+    if (seat_ != nullptr && name == seat_name_) {
+        if (events_.seat_removed) events_.seat_removed();
+        let_go(seat_, WL_SEAT_RELEASE_SINCE_VERSION, wl_seat_release, wl_seat_destroy);
+        if (!other_seats_.empty()) {
+            const auto [next, version] = other_seats_.front();
+            other_seats_.erase(other_seats_.begin());
+            bind_seat(next, version);
+        }
+        return;
+    }
     for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
         if ((*it)->name != name) continue;
         // The window forgets the output before it goes.

@@ -49,6 +49,7 @@ public:
     // What the window hears of the globals as they come and go.
     struct Events {
         std::function<void(wl_seat*)> seat_bound;  // the seat the window takes input from
+        std::function<void()> seat_removed;        // that seat went: the window lets go of it
         std::function<void()> output_removed;
         std::function<void()> output_changed;  // an output came, or told of a new scale
     };
@@ -78,6 +79,7 @@ public:
 private:
     void global_added(std::uint32_t name, const char* interface, std::uint32_t version);
     void global_removed(std::uint32_t name);
+    void bind_seat(std::uint32_t name, std::uint32_t version);
 
     static const wl_registry_listener registry_listener;
     static const wl_output_listener output_listener;
@@ -89,6 +91,9 @@ private:
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     wl_seat* seat_ = nullptr;  // the first, the user's; none where the compositor has no input
+    std::uint32_t seat_name_ = 0;
+    // Seats offered besides the one bound, by global name and version: one takes its place.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> other_seats_;
     wp_fractional_scale_manager_v1* fractional_manager_ = nullptr;
     xdg_wm_base* wm_base_ = nullptr;
     zxdg_decoration_manager_v1* decoration_manager_ = nullptr;

@@ -15,6 +15,7 @@ void Input::use_seat(wl_seat* seat) {
 }
 
 void Input::let_go_of_seat() {
+    if (keyboard_ != nullptr) release_all();
     drop_keyboard();
     drop_keymap();
     drop_pointer();

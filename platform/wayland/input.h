@@ -30,7 +30,8 @@ public:
 
     // Takes input from `seat`'s keyboard and pointer, as it has them.
     void use_seat(wl_seat* seat);
-    // Lets go of the keyboard, the keymap and the pointer; the seat is the connection's.
+    // Lets go of the keyboard, the keymap and the pointer, every key going up; the seat is the
+    // connection's.
     void let_go_of_seat();
     // The window's surface, over which the pointer is the arrow, at `scale`: a pointer over it
     // takes the new size at once.

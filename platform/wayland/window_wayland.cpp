@@ -58,7 +58,11 @@ public:
     // otherwise why not.
     std::string open(const std::string& title) {
         Connection::Events events;
-        events.seat_bound = [this](wl_seat* seat) { input_.use_seat(seat); };
+        events.seat_bound = [this](wl_seat* seat) {
+            input_.use_seat(seat);
+            input_.set_window(surface_, wanted_scale());
+        };
+        events.seat_removed = [this] { input_.let_go_of_seat(); };
         events.output_removed = [this] { output_removed(); };
         events.output_changed = [this] { scale_may_have_changed(); };
         if (std::string failure = connection_.connect(std::move(events)); !failure.empty()) return failure;

@@ -38,6 +38,8 @@ struct Seen {
     int commits = 0;
     std::vector<std::pair<int, int>> live_buffers;  // the client's wl_buffers, width and height
     std::uint32_t decoration_mode = 0;
+    int seats_bound = 0;
+    int seats_released = 0;  // by the client's release request
 };
 
 class TestCompositor {
@@ -67,6 +69,7 @@ public:
     ~TestCompositor() {
         stop_ = true;
         thread_.join();
+        for (wl_global* seat : removed_seats_) wl_global_destroy(seat);
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
     }
@@ -80,6 +83,25 @@ public:
                 wl_output_send_scale(output, scale);
                 wl_output_send_done(output);
             }
+        });
+    }
+
+    // Offers a seat (with neither keyboard nor pointer), or takes the last one offered away.
+    void add_seat() {
+        ask([this] { seats_.push_back(wl_global_create(display_, &wl_seat_interface, 5, this, bind_seat)); });
+    }
+    void ask_remove_first_seat() {
+        ask([this] {
+            wl_global_remove(seats_.front());
+            removed_seats_.push_back(seats_.front());
+            seats_.erase(seats_.begin());
+        });
+    }
+    void remove_seat() {
+        ask([this] {
+            wl_global_remove(seats_.back());
+            removed_seats_.push_back(seats_.back());
+            seats_.pop_back();
         });
     }
 
@@ -200,6 +222,18 @@ private:
         wl_resource_set_implementation(resource, &decoration_manager_calls, data, nullptr);
     }
 
+    static void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+        auto& compositor = *static_cast<TestCompositor*>(data);
+        wl_resource* resource = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
+        wl_resource_set_implementation(resource, &seat_calls, data, nullptr);
+        {
+            std::lock_guard guard(compositor.mutex_);
+            ++compositor.seen_.seats_bound;
+        }
+        wl_seat_send_capabilities(resource, 0);
+        wl_seat_send_name(resource, "test");
+    }
+
     static void destroy(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
 
     // ---- wl_compositor, wl_surface, wl_region ----------------------------------------------
@@ -212,6 +246,7 @@ private:
     static const struct wl_compositor_interface compositor_calls;
 
     static const struct wl_output_interface output_calls;
+    static const struct wl_seat_interface seat_calls;
 
     // ---- xdg-shell and xdg-decoration ------------------------------------------------------
 
@@ -234,6 +269,8 @@ private:
     bool added_ = false;
     std::vector<wl_resource*> outputs_;
     std::vector<Surface*> surfaces_;
+    std::vector<wl_global*> seats_;
+    std::vector<wl_global*> removed_seats_;  // destroyed with the display
     std::mutex mutex_;
     Seen seen_;
     std::mutex asked_mutex_;
@@ -359,6 +396,20 @@ const struct wl_surface_interface TestCompositor::surface_calls = {
     [](wl_client*, wl_resource* resource, std::int32_t scale) { surface_of(resource).pending_scale = scale; },
     [](wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {},
     [](wl_client*, wl_resource*, std::int32_t, std::int32_t) {},
+};
+
+const struct wl_seat_interface TestCompositor::seat_calls = {
+    [](wl_client*, wl_resource*, std::uint32_t) {},
+    [](wl_client*, wl_resource*, std::uint32_t) {},
+    [](wl_client*, wl_resource*, std::uint32_t) {},
+    [](wl_client*, wl_resource* resource) {
+        TestCompositor& compositor = of(resource);
+        {
+            std::lock_guard guard(compositor.mutex_);
+            ++compositor.seen_.seats_released;
+        }
+        wl_resource_destroy(resource);
+    },
 };
 
 // The sizes of the demo's shared-memory buffers mapped now, from its maps: the buffers it holds.
@@ -509,6 +560,24 @@ TEST_F(DemoOnTestCompositor, TheCompositorsFrameAndNoDecorationLibrary) {
 TEST_F(DemoOnTestCompositor, FullscreenCentresTheFrameAtTheLargestWholeScaleOnBlack) {
     ASSERT_NO_FATAL_FAILURE(start(1, 1700, 1300, true));
     EXPECT_EQ(wait_for_frame(1700, 1300, 1, 2, 50, 50), 0) << report();
+    end();
+}
+
+// With no seat the demo runs; a seat that comes is bound, and one that goes is released and
+// another one offered takes its place.
+TEST_F(DemoOnTestCompositor, ASeatThatGoesIsReleasedAndAnotherOneBound) {
+    ASSERT_NO_FATAL_FAILURE(start(1, 1000, 760, false));
+    EXPECT_EQ(wait_for_frame(WIDTH, HEIGHT, 1, 1, 0, 0), 0) << report();
+    compositor_->add_seat();
+    EXPECT_TRUE(compositor_->wait_until([](const Seen& seen) { return seen.seats_bound == 1; }, std::chrono::seconds(30)));
+    compositor_->add_seat();
+    compositor_->remove_seat();  // the second: not the one in use
+    compositor_->add_seat();
+    // The first goes: the demo lets go of it and takes the one left.
+    compositor_->ask_remove_first_seat();
+    EXPECT_TRUE(compositor_->wait_until([](const Seen& seen) { return seen.seats_released == 1 && seen.seats_bound == 2; },
+                                        std::chrono::seconds(30)))
+        << compositor_->seen().seats_released << " released, " << compositor_->seen().seats_bound << " bound";
     end();
 }
 
