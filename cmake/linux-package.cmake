@@ -82,4 +82,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The lightdemo developers <lightdemo@lightdemo.example>")
 # The libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, only where the Wayland compositor draws no frames of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-0")
 include(CPack)
