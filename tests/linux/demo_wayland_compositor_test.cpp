@@ -19,6 +19,7 @@
 #include "testing/child_process.h"
 #include "testing/demo_scene.h"
 #include "testing/demo_window.h"
+#include "testing/process_probe.h"
 #include "testing/temp_folder.h"
 #include "xdg-decoration-unstable-v1-server.h"
 #include "xdg-shell-server.h"
@@ -552,6 +553,7 @@ TEST_F(DemoOnTestCompositor, TheCompositorsFrameAndNoDecorationLibrary) {
     EXPECT_EQ(wait_for_frame(WIDTH, HEIGHT, 1, 1, 0, 0), 0) << report();
     EXPECT_EQ(compositor_->seen().decoration_mode, static_cast<std::uint32_t>(ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE));
     for (const char* library : {"libdecor-cairo", "libcairo", "libpango"}) EXPECT_FALSE(maps_library(demo_->pid(), library)) << library;
+    RecordProperty("resident_kib", std::to_string(resident_kib_of(std::to_string(demo_->pid()))));
     end();
 }
 
