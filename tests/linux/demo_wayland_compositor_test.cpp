@@ -71,6 +71,7 @@ public:
         stop_ = true;
         thread_.join();
         for (wl_global* seat : removed_seats_) wl_global_destroy(seat);
+        wl_event_source_remove(frame_timer_);
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
     }
