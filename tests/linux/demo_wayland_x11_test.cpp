@@ -283,6 +283,16 @@ TEST_F(DemoOnWayland, BuffersFromTheRuntimeFolderAndAFullOneIsOneLine) {
               "lightdemo: cannot open the window: no Wayland window: no buffer for the window: posix_fallocate: No space left on device\n");
 }
 
+// weston draws no frames, and here libdecor has no plugin to draw one (Debian ships its cairo
+// plugin apart): the window has no frame at all, and still shows and takes keys.
+TEST_F(DemoOnWayland, WithNoFrameToBeHadTheWindowStillShowsAndTakesKeys) {
+    const TempFolder no_plugins("no-libdecor-plugins-");
+    ASSERT_NO_FATAL_FAILURE(start_demo(lit_scene(background_, 0xFF0000), {"LIBDECOR_PLUGIN_DIR=" + no_plugins.path().string()}));
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(lit_scene(background_, 0x00FF00), "the green user light in a window with no frame");
+    end_with_escape();
+}
+
 // weston's kiosk shell makes every window fullscreen, here on an output of 1700 x 1300: the
 // frame shows at 2 x 2 pixels per screen pixel, the largest whole number that fits, centred at
 // (50, 50) with black all around it, and takes keys.
