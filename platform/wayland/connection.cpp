@@ -1,5 +1,9 @@
 #include "platform/wayland/connection.h"
 
+#include <poll.h>
+
+#include <ctime>
+
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -36,6 +40,29 @@ void Connection::disconnect() {
     wl_display_flush(display_);
     wl_display_disconnect(display_);
     display_ = nullptr;
+}
+
+bool Connection::read_events(std::chrono::steady_clock::time_point until) {
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) return false;
+    }
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN && errno != EINTR) {
+        wl_display_cancel_read(display_);
+        return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+    const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+    pollfd socket{wl_display_get_fd(display_), POLLIN, 0};
+    const int ready = ppoll(&socket, 1, &timeout, nullptr);
+    if (ready > 0 && (socket.revents & POLLIN) != 0) {
+        if (wl_display_read_events(display_) < 0) return false;
+    } else {
+        wl_display_cancel_read(display_);
+        // The socket closed or failed; a signal in the wait is only a shorter wait.
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return false;
+    }
+    return wl_display_dispatch_pending(display_) >= 0;
 }
 
 Output* Connection::output_of(wl_output* output) const {

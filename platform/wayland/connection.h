@@ -5,6 +5,7 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,11 @@ public:
     zxdg_decoration_manager_v1* decoration_manager() const { return decoration_manager_; }
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
     Output* output_of(wl_output* output) const;
+
+    // Sends what is queued, then waits on the socket until `until` at most (not at all when it
+    // has passed) for the compositor's events, and dispatches what came: false when the
+    // connection failed.
+    bool read_events(std::chrono::steady_clock::time_point until);
 
 private:
     void global_added(std::uint32_t name, const char* interface, std::uint32_t version);

@@ -4,11 +4,9 @@
 // Wayland call, from connecting to the compositor to disconnecting. This file holds the
 // surface, its scale and its frame; connection.h, buffers.h and input.h the rest.
 
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -122,9 +120,7 @@ private:
     // Takes in the compositor's events, types auto-repeats that are due, and presents what a
     // cycle could not, once a buffer or the compositor's frame is free.
     void serve() {
-        if (wl_display_dispatch_pending(connection_.display()) < 0 || !read_events_now() || !toplevel_.dispatch() ||
-            wl_display_get_error(connection_.display()) != 0)
-            hung_up();
+        if (!connection_.read_events(Clock::now()) || !toplevel_.dispatch() || wl_display_get_error(connection_.display()) != 0) hung_up();
         after_events();
     }
 
@@ -138,67 +134,20 @@ private:
     // come, so that a frame callback is answered at once with the newest picture copied, and a
     // key reaches the next cycle as soon as it is pressed.
     void wait_for_events(Clock::time_point until) {
-        wl_display* display = connection_.display();
-        for (;;) {
-            while (wl_display_prepare_read(display) != 0) {
-                if (wl_display_dispatch_pending(display) < 0) hung_up();
-            }
-            if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EINTR) {
-                wl_display_cancel_read(display);
-                hung_up();
-            }
-            const auto now = Clock::now();
+        do {
             auto wake = until;
             if (const auto repeat = input_.next_repeat()) wake = std::min(wake, *repeat);
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wake - now, Clock::duration::zero()));
-            const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
-            pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-            const int ready = ppoll(&socket, 1, &timeout, nullptr);
-            if (ready > 0 && (socket.revents & POLLIN) != 0) {
-                if (wl_display_read_events(display) < 0) hung_up();
-            } else {
-                wl_display_cancel_read(display);
-                if (ready > 0) hung_up();  // the socket closed or failed
-            }
-            if (wl_display_dispatch_pending(display) < 0) hung_up();
-            // What libdecor's plugin keeps of its own (the frame's redraws).
-            if (!toplevel_.dispatch()) hung_up();
+            // What libdecor's plugin keeps of its own (the frame's redraws) after the socket's.
+            if (!connection_.read_events(wake) || !toplevel_.dispatch()) hung_up();
             after_events();
-            if (Clock::now() >= until) return;
-        }
+        } while (Clock::now() < until);
     }
 
-    // Reads and dispatches what the socket holds now, without waiting: false when the connection
-    // failed.
-    bool read_events_now() {
-        wl_display* display = connection_.display();
-        while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) return false;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EINTR) {
-            wl_display_cancel_read(display);
-            return false;
-        }
-        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-        const int ready = poll(&socket, 1, 0);
-        if (ready > 0 && (socket.revents & POLLIN) != 0) {
-            if (wl_display_read_events(display) < 0) return false;
-        } else {
-            wl_display_cancel_read(display);
-            if (ready > 0) return false;
-        }
-        return wl_display_dispatch_pending(display) >= 0;
-    }
-
-    // Waits up to 50 ms for the compositor's events as the window opens: false when the
+    // Waits a little for the compositor's events as the window opens: false when the
     // connection failed.
     bool wait_for_configure(Clock::time_point until) {
-        wl_display* display = connection_.display();
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) return false;
-        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (poll(&socket, 1, static_cast<int>(std::clamp<long long>(left, 0, 50))) < 0 && errno != EINTR) return false;
-        return read_events_now() && toplevel_.dispatch() && wl_display_get_error(display) == 0;
+        const auto wake = std::min(until, Clock::now() + std::chrono::milliseconds(50));
+        return connection_.read_events(wake) && toplevel_.dispatch() && wl_display_get_error(connection_.display()) == 0;
     }
 
     // The compositor is gone (the session ended, or it crashed), or ended the connection: the
