@@ -2,10 +2,9 @@
 
 #include <poll.h>
 
-#include <ctime>
-
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <string_view>
 
 #include "platform/wayland/diagnostics.h"
