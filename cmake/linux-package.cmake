@@ -100,4 +100,6 @@ set(LIGHTDEMO_ARCHIVE_TOP ${made}/archive)
 configure_file(${packaging}/cpack-options.cmake.in ${made}/cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${made}/cpack-options.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${packaging}/package-dates.cmake)
+# Loaded at run time, only where the Wayland compositor draws no frames of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-0")
 include(CPack)

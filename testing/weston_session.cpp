@@ -50,7 +50,7 @@ int differing_pixels(const std::vector<std::uint32_t>& shown, int shown_width, i
 
 }  // namespace
 
-WestonSession::WestonSession(int scale, int width, int height)
+WestonSession::WestonSession(int scale, int width, int height, const std::string& shell)
     : x_(24, std::to_string(width * scale + SCREEN_MARGIN) + "x" + std::to_string(height * scale + SCREEN_MARGIN)),
       runtime_("weston-runtime-"),
       scale_(scale) {
@@ -72,6 +72,7 @@ WestonSession::WestonSession(int scale, int width, int height)
                   "--idle-time=0",
                   "--no-config",
                   "--log=" + (runtime_.path() / "weston.log").string()};
+    if (!shell.empty()) setup.argv.push_back("--shell=" + shell);
     setup.environment = environment_without({"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "DISPLAY"});
     setup.environment.push_back("DISPLAY=" + x_.display());
     setup.environment.push_back("XDG_RUNTIME_DIR=" + runtime_.path().string());
@@ -94,7 +95,8 @@ WestonSession::WestonSession(int scale, int width, int height)
             int shown_width = 0;
             int shown_height = 0;
             const std::vector<std::uint32_t> shown = x_.capture(windows.front(), shown_width, shown_height);
-            if (!shown.empty() && !is_uniform(shown)) {
+            // The kiosk shell paints no desktop: its window is ready once it shows anything.
+            if (!shown.empty() && (!is_uniform(shown) || !shell.empty())) {
                 window_ = windows.front();
                 // weston draws the pointer over whatever is under it: it waits in the corner of
                 // the shell's panel, where no window goes.
@@ -126,12 +128,15 @@ bool WestonSession::pointer_to_corner() {
     return x_.xdotool({"mousemove", std::to_string(width_ + SCREEN_MARGIN / 2), "0", "sleep", "0.1", "mousemove", std::to_string(width_ - 1), "0"});
 }
 
+std::string WestonSession::socket_path() const { return (runtime_.path() / SOCKET).string(); }
+
 pid_t WestonSession::start_program(const std::string& program, const std::string& directory,
-                                   const std::vector<std::string>& environment, ChildOutput err) {
+                                   const std::vector<std::string>& environment, ChildOutput err,
+                                   const std::vector<std::string>& arguments) {
     std::vector<std::string> entries = {std::string("WAYLAND_DISPLAY=") + SOCKET, "XDG_RUNTIME_DIR=" + runtime_.path().string(),
                                         "DISPLAY", "WAYLAND_SOCKET"};
     entries.insert(entries.end(), environment.begin(), environment.end());
-    return x_.start_program(program, directory, entries, {}, err);
+    return x_.start_program(program, directory, entries, arguments, err);
 }
 
 SurfacePlace WestonSession::wait_until_found(const std::vector<std::uint32_t>& expected, int width, int height, int first_row,
@@ -159,14 +164,15 @@ SurfacePlace WestonSession::wait_until_found(const std::vector<std::uint32_t>& e
 }
 
 int WestonSession::wait_until_shown(SurfacePlace place, const std::vector<std::uint32_t>& expected, int width, int height,
-                                    int first_row, std::chrono::seconds limit) {
+                                    int first_row, std::chrono::seconds limit, int block) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int differing = -1;
     do {
         int shown_width = 0;
         int shown_height = 0;
         const std::vector<std::uint32_t> shown = x_.capture(window_, shown_width, shown_height);
-        differing = differing_pixels(shown, shown_width, shown_height, place, expected, width, height, first_row, scale_, false);
+        differing = differing_pixels(shown, shown_width, shown_height, place, expected, width, height, first_row,
+                                     block != 0 ? block : scale_, false);
         if (differing == 0) return 0;
         std::this_thread::sleep_for(LOOK_PERIOD);
     } while (std::chrono::steady_clock::now() < deadline);

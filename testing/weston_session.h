@@ -27,9 +27,10 @@ struct SurfacePlace {
 class WestonSession {
 public:
     // Starts Xvfb and weston on it with one output of `width` × `height` at whole scale
-    // `scale` (its window on X is scale times as large); started() is false when that failed,
-    // and failure() says why.
-    explicit WestonSession(int scale = 1, int width = 1000, int height = 760);
+    // `scale` (its window on X is scale times as large), under weston's `shell` (its desktop
+    // shell when empty; the kiosk shell, kiosk-shell.so, makes every window fullscreen);
+    // started() is false when that failed, and failure() says why.
+    explicit WestonSession(int scale = 1, int width = 1000, int height = 760, const std::string& shell = "");
     ~WestonSession();
     WestonSession(const WestonSession&) = delete;
     WestonSession& operator=(const WestonSession&) = delete;
@@ -47,18 +48,21 @@ public:
     // Starts `program` as X11Session::start_program does, but on this compositor and with no X
     // display: WAYLAND_DISPLAY and XDG_RUNTIME_DIR name weston's socket, DISPLAY is unset.
     pid_t start_program(const std::string& program, const std::string& directory,
-                        const std::vector<std::string>& environment = {}, ChildOutput err = ChildOutput::inherit);
+                        const std::vector<std::string>& environment = {}, ChildOutput err = ChildOutput::inherit,
+                        const std::vector<std::string>& arguments = {});
+    // weston's socket, as an absolute path that needs no XDG_RUNTIME_DIR.
+    std::string socket_path() const;
 
     // Waits until weston's window shows `expected` (0x00RRGGBB, `width` × `height`, row after row)
     // at this session's scale, each pixel a scale × scale square, somewhere in it, comparing
     // rows from `first_row` down: where, or not found() within `limit`.
     SurfacePlace wait_until_found(const std::vector<std::uint32_t>& expected, int width, int height, int first_row,
                                   std::chrono::seconds limit);
-    // Waits until the surface at `place` shows `expected` as wait_until_found compares it: the
-    // count of its pixels that differed at the last look, or −1 when weston's window could not be
-    // captured.
+    // Waits until the surface at `place` shows `expected` as wait_until_found compares it, or
+    // with each pixel a `block` × `block` square where block is not 0: the count of its pixels
+    // that differed at the last look, or −1 when weston's window could not be captured.
     int wait_until_shown(SurfacePlace place, const std::vector<std::uint32_t>& expected, int width, int height, int first_row,
-                         std::chrono::seconds limit);
+                         std::chrono::seconds limit, int block = 0);
     // The X pixels of rows first..end − 1 of the surface at `place`, `width` screen pixels
     // across; empty when weston's window could not be captured.
     std::vector<std::uint32_t> surface_rows(SurfacePlace place, int width, int first, int end);

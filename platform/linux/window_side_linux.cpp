@@ -17,7 +17,7 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
         return;
     }
     std::string wayland_failure;
-    if (choice.system == WindowSystem::wayland || choice.system == WindowSystem::wayland_else_sdl) {
+    if (choice.system == WindowSystem::wayland || choice.system == WindowSystem::wayland_else_x11) {
         if (wayland_side::run(screen, title, opened, wayland_failure)) return;
         if (choice.system == WindowSystem::wayland) {
             WindowStart start;
@@ -33,7 +33,11 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
         both.failure = "no Wayland window (" + wayland_failure + "), and " + start.failure;
         opened(both);
     };
-    sdl_side::run(screen, title, opened_on_sdl, choice.system == WindowSystem::x11);
+    // SDL never opens its own Wayland window (it would find wayland-0 with no WAYLAND_DISPLAY):
+    // X, or the other driver SDL_VIDEODRIVER names. The program's thread waits for the window
+    // meanwhile, and no other thread reads the environment.
+    if (!choice.sdl_video_driver.empty()) setenv("SDL_VIDEODRIVER", choice.sdl_video_driver.c_str(), 1);
+    sdl_side::run(screen, title, opened_on_sdl, true);
 }
 
 bool window_side_has_thread() { return true; }

@@ -97,7 +97,15 @@ void WindowCycle::present(const std::function<void()>& show) {
     if (watch_keeps_window_contents()) watch_keep_window_contents(side_.picture(), screen_.presents_);
 }
 
+void WindowCycle::wait_between_cycles_with(std::function<void(std::chrono::steady_clock::time_point until)> wait) {
+    wait_ = std::move(wait);
+}
+
 void WindowCycle::wait_for_next_cycle(std::chrono::steady_clock::time_point until) {
+    if (wait_) {
+        wait_(until);
+        return;
+    }
     std::unique_lock guard(screen_.cycle_mutex_);
     screen_.cycle_changed_.wait_until(guard, until, [&] { return screen_.wake_requested_; });
     screen_.wake_requested_ = false;

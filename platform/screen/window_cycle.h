@@ -58,6 +58,10 @@ public:
     // On the window side's own thread: a cycle about every period, sleeping between them, until
     // the last one. A stop wakes the sleep.
     void serve_until_stopped();
+    // For a side that can wait on its window system's events: between cycles `wait` runs until
+    // the time it is given, taking in and answering events as they come, in place of the
+    // cycle's sleep. A stop is then seen by the next cycle, at most a period later.
+    void wait_between_cycles_with(std::function<void(std::chrono::steady_clock::time_point until)> wait);
     // A present outside the cycle, for a window that lost what it showed: `show` hands the side's
     // picture to the window system, as the cycle's present does.
     void present(const std::function<void()>& show);
@@ -78,6 +82,7 @@ private:
     Screen& screen_;
     WindowSide side_;
     std::chrono::steady_clock::duration period_;
+    std::function<void(std::chrono::steady_clock::time_point until)> wait_;  // empty: sleep
     std::vector<KeyInput> keys_;  // typed, and held over for the key state
     std::optional<FairLock::Ticket> ticket_;  // the place in the lock's queue while waiting
     bool stopped_ = false;                    // a cycle saw the stop: the last has been

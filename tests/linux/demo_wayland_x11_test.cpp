@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "platform/row_bands.h"
 #include "testing/demo_scene.h"
 #include "testing/demo_window.h"
 #include "testing/process_probe.h"
+#include "testing/temp_folder.h"
 #include "testing/weston_session.h"
 
 namespace {
@@ -34,9 +41,10 @@ protected:
         ASSERT_TRUE(weston_.started()) << weston_.failure() << "; " << weston_.report(-1);
     }
 
-    // Starts the demo on weston and finds its surface by the frame it starts with.
-    void start_demo(const std::vector<std::uint32_t>& first_frame) {
-        demo_ = weston_.start_program(DEMO, LIGHTDEMO_BINARY_DIR);
+    // Starts the demo on weston, with `environment` besides weston's, and finds its surface by
+    // the frame it starts with.
+    void start_demo(const std::vector<std::uint32_t>& first_frame, const std::vector<std::string>& environment = {}) {
+        demo_ = weston_.start_program(DEMO, LIGHTDEMO_BINARY_DIR, environment);
         ASSERT_GT(demo_, 0);
         place_ = weston_.wait_until_found(first_frame, WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
         ASSERT_TRUE(place_.found()) << "weston's window never showed the demo's first frame; " << weston_.report(demo_);
@@ -110,6 +118,17 @@ TEST_F(DemoOnWayland, ShowsTheXFrameWithoutOpenGLAndCostsAsOnX) {
 #endif
     RecordProperty("resident_kib_on_wayland", std::to_string(resident_kib));
     RecordProperty("resident_kib_on_x", std::to_string(x_resident_kib));
+    end_with_escape();
+}
+
+// Many Wayland desktops export SDL_VIDEODRIVER=wayland for SDL's programs: this one still opens
+// its own window, with no OpenGL and only its own threads (the program's, the window's and the
+// band helpers), where SDL's Wayland driver would load Mesa and its threads.
+TEST_F(DemoOnWayland, SdlAskedForWaylandGivesTheProgramsOwnSide) {
+    ASSERT_NO_FATAL_FAILURE(start_demo(lit_scene(background_, 0xFF0000), {"SDL_VIDEODRIVER=wayland"}));
+    const std::string pid = std::to_string(demo_);
+    EXPECT_EQ(opengl_libraries(pid), std::set<std::string>{});
+    EXPECT_EQ(thread_count(pid), row_band_threads() + 1);
     end_with_escape();
 }
 
@@ -213,6 +232,98 @@ TEST_F(DemoOnWayland, EndsInOneLineWhenTheCompositorGoes) {
     weston_.stop_compositor();
     EXPECT_EQ(weston_.x().wait_for_exit(demo_, std::chrono::seconds(30)), 1) << weston_.report(demo_);
     EXPECT_EQ(weston_.x().program_err(demo_), "lightdemo: the Wayland compositor hung up\n");
+}
+
+// A tmpfs of its own on a new folder, for the test's life: a small runtime folder that fills up.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const std::string& size) : folder_("small-tmpfs-") {
+        mounted_ = mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, ("mode=0700,size=" + size).c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+private:
+    TempFolder folder_;
+    bool mounted_ = false;
+};
+
+// Where memfd_create is missing, the buffers are files in the runtime folder, gone from it at
+// once; in a runtime folder too full for one (a 1 MB tmpfs, against 1.92 MB a buffer), the demo
+// says so in one line and ends with 1, where it would die of SIGBUS at its first write to a file
+// that only looked as large as asked.
+TEST_F(DemoOnWayland, BuffersFromTheRuntimeFolderAndAFullOneIsOneLine) {
+    SmallTmpfs roomy("16m");
+    SmallTmpfs full("1m");
+    if (!roomy.mounted() || !full.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+    const auto environment = [&](const SmallTmpfs& runtime) {
+        return std::vector<std::string>{"WAYLAND_DISPLAY=" + weston_.socket_path(), "XDG_RUNTIME_DIR=" + runtime.path().string(),
+                                        "LIGHTDEMO_WINDOW=wayland"};
+    };
+
+    demo_ = weston_.start_program(WITHOUT_MEMFD, LIGHTDEMO_BINARY_DIR, environment(roomy), ChildOutput::capture, {DEMO});
+    ASSERT_GT(demo_, 0);
+    place_ = weston_.wait_until_found(lit_scene(background_, 0xFF0000), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60));
+    ASSERT_TRUE(place_.found()) << weston_.report(demo_);
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(lit_scene(background_, 0x00FF00), "the green user light, drawn in buffers of the runtime folder");
+    EXPECT_TRUE(std::filesystem::is_empty(roomy.path())) << "the buffers' files stay in the runtime folder";
+    end_with_escape();
+    EXPECT_EQ(weston_.x().program_err(demo_), "");
+
+    demo_ = weston_.start_program(WITHOUT_MEMFD, LIGHTDEMO_BINARY_DIR, environment(full), ChildOutput::capture, {DEMO});
+    ASSERT_GT(demo_, 0);
+    EXPECT_EQ(weston_.x().wait_for_exit(demo_, std::chrono::seconds(60)), 1) << weston_.report(demo_);
+    EXPECT_EQ(weston_.x().program_err(demo_),
+              "lightdemo: cannot open the window: no Wayland window: no buffer for the window: posix_fallocate: No space left on device\n");
+}
+
+// weston draws no frames, and here libdecor has no plugin to draw one (Debian ships its cairo
+// plugin apart): the window has no frame at all, and still shows and takes keys.
+TEST_F(DemoOnWayland, WithNoFrameToBeHadTheWindowStillShowsAndTakesKeys) {
+    const TempFolder no_plugins("no-libdecor-plugins-");
+    ASSERT_NO_FATAL_FAILURE(start_demo(lit_scene(background_, 0xFF0000), {"LIBDECOR_PLUGIN_DIR=" + no_plugins.path().string()}));
+    keys({"keydown", "Return", "sleep", "0.2", "keyup", "Return"});
+    expect_scene(lit_scene(background_, 0x00FF00), "the green user light in a window with no frame");
+    end_with_escape();
+}
+
+// weston's kiosk shell makes every window fullscreen, here on an output of 1700 x 1300: the
+// frame shows at 2 x 2 pixels per screen pixel, the largest whole number that fits, centred at
+// (50, 50) with black all around it, and takes keys.
+TEST(DemoOnWaylandKiosk, FullscreenCentresTheFrameAtTheLargestWholeScaleOnBlack) {
+    WestonSession weston(1, 1700, 1300, "kiosk-shell.so");
+    ASSERT_TRUE(weston.started()) << weston.failure() << "; " << weston.report(-1);
+    const std::vector<std::uint32_t> background = read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp");
+    const pid_t demo = weston.start_program(DEMO, LIGHTDEMO_BINARY_DIR);
+    ASSERT_GT(demo, 0);
+    const SurfacePlace centred{50, 50};
+    ASSERT_EQ(weston.wait_until_shown(centred, lit_scene(background, 0xFF0000), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(60), 2), 0)
+        << weston.report(demo);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> shown = weston.x().capture(weston.window(), width, height);
+    ASSERT_EQ(width, 1700);
+    ASSERT_EQ(height, 1300);
+    int lit_around = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool frame = x >= 50 && x < 50 + 2 * WIDTH && y >= 50 && y < 50 + 2 * HEIGHT;
+            // The pointer, which weston draws over everything, waits in the top-right corner.
+            const bool pointer = x >= width - 64 && y < 64;
+            if (!frame && !pointer && shown[static_cast<std::size_t>(y) * width + x] != 0) ++lit_around;
+        }
+    }
+    EXPECT_EQ(lit_around, 0) << "pixels around the frame that are not black";
+    ASSERT_TRUE(weston.x().xdotool({"keydown", "Return", "sleep", "0.2", "keyup", "Return"}));
+    EXPECT_EQ(weston.wait_until_shown(centred, lit_scene(background, 0x00FF00), WIDTH, HEIGHT, OVERLAY_BOTTOM, std::chrono::seconds(30), 2), 0)
+        << weston.report(demo);
+    EXPECT_EQ(weston.x().hold_key_until_exit(demo, "Escape", std::chrono::seconds(30)), 0) << weston.report(demo);
 }
 
 class DemoOnWaylandAtScale2 : public DemoOnWayland {
