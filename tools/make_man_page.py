@@ -39,10 +39,9 @@ WINDOW_ENVIRONMENT = [
     '                       pixels, as GTK programs read it; it wins over Xft.dpi',
     '  Xft.dpi              not a variable but the X resource (xrdb), which GNOME and KDE',
     '                       set from the desktop\'s scale: the window takes its value over',
-    '                       96, rounded down, pixels for each pixel, as many as the screen',
-    '                       holds',
-    '  SDL_VIDEODRIVER      the video driver by SDL\'s name for it (x11, wayland, ...),',
-    '                       which the program hands on to SDL',
+    '                       96, rounded down, pixels for each pixel, as many as the work',
+    '                       area holds with the window\'s frame, and follows a change of it',
+    '                       while it runs',
 ]
 
 
