@@ -14,7 +14,7 @@ WindowStart start_window(Screen& screen, const std::string& title) {
         run_window_side(screen, title, [&start](const WindowStart& answer) { start = answer; });
         return start;
     }
-    return window_thread.start(screen, [&screen, title](const WindowOpened& opened) { run_window_side(screen, title, opened); });
+    return window_thread.start([&screen, title](const WindowOpened& opened) { run_window_side(screen, title, opened); });
 }
 
 void finish_window(Screen& screen) {
@@ -22,5 +22,5 @@ void finish_window(Screen& screen) {
     if (window_side_has_thread()) window_thread.join();
     finish_window_side(screen);
     // A side with a thread has told it from the thread's end.
-    if (!window_side_has_thread()) WindowCycle::note_finished(screen);
+    if (!window_side_has_thread()) WindowCycle::note_finished();
 }
