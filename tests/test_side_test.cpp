@@ -58,7 +58,9 @@ protected:
 
 TEST_F(TestSide, IsChosenInPlaceOfTheBuiltInSideAndShowsTheScreenOnce) {
     EXPECT_EQ(screen_info().driver_name, "test");
-    EXPECT_EQ(test_side::title(), "side_probe");
+    // The program's name, which Windows takes from the .exe rather than from argv.
+    EXPECT_FALSE(program_title().empty());
+    EXPECT_EQ(test_side::title(), program_title());
     ASSERT_TRUE(test_side::wait_for_cycles(2));
     const test_side::Frame shown = test_side::frame();
     EXPECT_EQ(shown.width, WIDTH);
