@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/test_hooks.h"
 
 namespace {
 
@@ -99,6 +100,25 @@ TEST_F(TestSide, KeysPushedReachTheProgramByTheRuleOfEverySide) {
     unlock_screen(0, 0);
     ASSERT_TRUE(test_side::wait_for_cycles(2));
     EXPECT_EQ(key_down(A_CODE), 0);
+}
+
+// The presenting switch of the test hooks, seen in the frames: while off, cycles copy the lines
+// but no frame is shown; the next present shows them.
+TEST_F(TestSide, WhilePresentingIsOffNoFrameIsShown) {
+    ASSERT_TRUE(test_side::wait_for_cycles(2));
+    set_presenting(false);
+    paint_line(1, RED, 1, 1);
+    ASSERT_TRUE(test_side::wait_for_cycles(2));
+    const test_side::Frame held_back = test_side::frame();
+    set_presenting(true);
+    EXPECT_EQ(held_back.presents, 1u);
+    EXPECT_EQ(shown_at(held_back, 0, 1), 0u);
+    paint_line(2, RED, 2, 2);
+    ASSERT_TRUE(test_side::wait_for_cycles(2));
+    const test_side::Frame shown = test_side::frame();
+    EXPECT_EQ(shown.presents, 2u);
+    EXPECT_EQ(shown_at(shown, 0, 1), RED) << "copied while presenting was off";
+    EXPECT_EQ(shown_at(shown, 0, 2), RED);
 }
 
 TEST_F(TestSide, AWaitEndsWithTheScreen) {
