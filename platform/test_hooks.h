@@ -1,8 +1,8 @@
 #pragma once
-// How tests and benchmarks watch and steer the platform: the one place they do. Only the
-// platform's test build has it (the library platform_watched, platform/watched/); the program is
-// linked with the platform alone, which carries none of it. Left alone, the test build behaves
-// exactly as the program's.
+// How tests and benchmarks watch and steer the platform: the one place they do. It is a library
+// of its own beside the platform (platform_test_hooks, platform/watched/), which installs its
+// watches in the platform's seams when linked in; the program is linked with the platform
+// alone. Left alone, the platform with the hooks behaves exactly as without them.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ struct WindowContents {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::uint64_t presents = 0;  // presents since the screen opened
+    std::uint64_t presents = 0;  // presents since the program started, of any screen
 };
 // While on, every present keeps a copy of the window's pixels for window_contents.
 void keep_window_contents(bool on);

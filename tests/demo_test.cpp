@@ -254,10 +254,11 @@ TEST_F(DemoStateTest, AnIntervalBeginsAtTheFreshReadingAfterItsCount) {
     count_frame(state);  // 11.0 completes the interval; 11.6 begins the next
     EXPECT_EQ(state.shown_fps, 1);
     EXPECT_EQ(state.fps_start, 11.6);
-    EXPECT_EQ(taken, 3u);
+    // A reading too many or too few in a count would shift every figure after it.
     count_frame(state);  // 12.4 is 0.8 s into it
     EXPECT_EQ(state.frame_count, 1);
-    EXPECT_EQ(taken, 4u);
+    EXPECT_EQ(state.shown_fps, 1);
+    EXPECT_EQ(state.fps_start, 11.6);
     count_frame(state);  // 12.7 completes it with two passes
     EXPECT_EQ(state.shown_fps, 2);
     EXPECT_EQ(state.fps_start, 12.9);

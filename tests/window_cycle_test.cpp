@@ -185,11 +185,12 @@ TEST(WindowCycle, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) {
         WindowCycle cycle(screen, WindowSide{{}, {}, {}, {}, [&] { return picture.as(layout); }}, PERIOD);
         keep_window_contents(true);
         cycle.present([] {});
+        const std::uint64_t first = window_contents().presents;
         cycle.present([] {});
         keep_window_contents(false);
 
         const WindowContents kept = window_contents();
-        EXPECT_EQ(kept.presents, 2u);
+        EXPECT_EQ(kept.presents, first + 1);
         ASSERT_EQ(kept.width, PaddedPicture::WIDTH);
         ASSERT_EQ(kept.height, PaddedPicture::HEIGHT);
         ASSERT_EQ(kept.pixels.size(), std::size_t{PaddedPicture::WIDTH * PaddedPicture::HEIGHT});
@@ -210,7 +211,7 @@ TEST(WindowCycle, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
         // A copy kept before, which only a kept present may replace.
         keep_window_contents(true);
         cycle.present([] {});
-        ASSERT_EQ(window_contents().presents, 1u);
+        const std::uint64_t first = window_contents().presents;
         fake.picture.assign(fake.picture.size(), 0x123456);
 
         set_presenting(set.presenting);
@@ -221,7 +222,7 @@ TEST(WindowCycle, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
 
         EXPECT_EQ(fake.shown(0), set.presenting ? 0x123456u : 0u) << "what the window shows";
         const WindowContents kept = window_contents();
-        EXPECT_EQ(kept.presents, set.keeping ? 2u : 1u) << "a present counts whether shown or not";
+        EXPECT_EQ(kept.presents, set.keeping ? first + 1 : first) << "a present counts whether shown or not";
         ASSERT_FALSE(kept.pixels.empty());
         EXPECT_EQ(kept.pixels[0], set.keeping ? 0x123456u : 0u) << "the copy kept";
     }

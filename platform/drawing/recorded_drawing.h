@@ -23,7 +23,7 @@
 // browser build without threads keeps every drawing immediate by default: it has no helpers,
 // and its blend already waits on the page's memory more than on arithmetic.
 // Internal to the platform layer; tests and benchmarks compare both paths through the switch of
-// test_hooks.h in the platform's test build.
+// test_hooks.h.
 
 #include <string_view>
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+// Guarded by the screen lock, as the rest of the key state.
+std::deque<std::string> key_state_detail::typed;
+using key_state_detail::typed;
+
 namespace {
 
 constexpr int KEY_IDS = 512;
@@ -25,7 +29,6 @@ struct Keyboard {
     int last_looked_at = 0;          // the PC code the program asked for last in this pass
     bool last_looked_at_held = false;  // and whether it was held then
     int waited_for = 0;              // the PC code whose release the program waits for, or 0
-    std::deque<std::string> typed;
 };
 
 Keyboard keyboard;
@@ -45,8 +48,8 @@ void release_all() {
 }
 
 void queue_typed(std::string key) {
-    if (keyboard.typed.size() == QUEUE_LENGTH) keyboard.typed.pop_front();
-    keyboard.typed.push_back(std::move(key));
+    if (typed.size() == QUEUE_LENGTH) typed.pop_front();
+    typed.push_back(std::move(key));
 }
 
 bool is_pc_code(int code) { return code > 0 && code < 128; }
@@ -98,7 +101,7 @@ void keyboard_hold(const KeyInput& input) {
 
 void keyboard_reset() {
     release_all();
-    keyboard.typed.clear();
+    typed.clear();
 }
 
 bool key_code_held(int scancode) { return is_pc_code(scancode) && keyboard.holders[static_cast<std::size_t>(scancode)] > 0; }
@@ -128,18 +131,10 @@ void note_program_pass() {
     end_wait();
 }
 
-int held_key_codes() {
-    int held = 0;
-    for (const int holders : keyboard.holders) held += holders > 0 ? 1 : 0;
-    return held;
-}
-
-int typed_key_count() { return static_cast<int>(keyboard.typed.size()); }
-
 bool take_typed_key(std::string& key) {
-    if (keyboard.typed.empty()) return false;
-    key = std::move(keyboard.typed.front());
-    keyboard.typed.pop_front();
+    if (typed.empty()) return false;
+    key = std::move(typed.front());
+    typed.pop_front();
     return true;
 }
 

@@ -37,7 +37,7 @@ std::string program_title() { return program_name.empty() ? name_of_program(0, n
 
 void end_program(int code) {
     close_screen();
-    watch_process_end(code);
+    if (const ProgramWatch* watch = program_watch(); watch != nullptr) watch->process_end(code);
     std::fflush(nullptr);
     std::exit(code);
 }

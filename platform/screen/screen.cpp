@@ -19,6 +19,8 @@ constexpr std::uint32_t SCREEN_START_PIXEL = 0xFF000000;
 
 std::string last_failure_reason;
 std::string window_title;
+// The open screen's owner; only the program's thread opens and closes it.
+std::unique_ptr<Screen> open_screen_owner;
 
 }  // namespace
 
@@ -46,7 +48,7 @@ bool open_screen(int width, int height, int depth) {
         return false;
     }
     for (int row = 0; row < height; ++row) std::fill_n(image_row(pixels.get(), row), width, SCREEN_START_PIXEL);
-    auto screen = std::make_shared<Screen>(std::move(pixels));
+    auto screen = std::make_unique<Screen>(std::move(pixels));
     keyboard_reset();
 
     const WindowStart start = start_window(*screen, window_title);
@@ -61,9 +63,10 @@ bool open_screen(int width, int height, int depth) {
     screen->info.pitch = static_cast<int>(screen->image->pitch);
     screen->info.refresh_rate = start.refresh_rate;
     screen->info.driver_name = start.driver_name;
-    set_current_screen(std::move(screen));
+    open_screen_owner = std::move(screen);
+    set_current_screen(open_screen_owner.get());
 
-    watch_screen_opened();
+    if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->opened();
     return true;
 }
 
@@ -75,8 +78,7 @@ ScreenInfo screen_info() {
 }
 
 void close_screen() {
-    // Whoever still waits on the screen (wait_for_window_cycles) keeps it alive past the close.
-    const std::shared_ptr<Screen> screen = share_current_screen();
+    Screen* screen = current_screen();
     if (screen == nullptr) return;
     if (screen->held_by_this_thread()) {
         run_recorded_drawing();
@@ -85,6 +87,7 @@ void close_screen() {
     screen->request_stop();
     finish_window(*screen);
     set_current_screen(nullptr);
+    open_screen_owner.reset();
 }
 
 // ---- Locking and marking -----------------------------------------------------------------
@@ -110,5 +113,5 @@ void unlock_screen(int first_line, int last_line) {
     screen->mark_lines(first_line, last_line);
     note_program_pass();
     screen->unlock();
-    if (held) watch_screen_unlocked(*screen->image);
+    if (const ScreenWatch* watch = screen_watch(); held && watch != nullptr) watch->unlocked(*screen->image);
 }

@@ -4,7 +4,7 @@
 #include "platform/window.h"
 
 void take_screen_lock(Screen& screen) {
-    serve_window_side_before_lock(screen);
+    serve_window_before_lock(screen);
     screen.lock();
 }
 

@@ -1,38 +1,31 @@
 #pragma once
-// Where the platform's test build watches and steers the screen and its window cycle
-// (test_hooks.h says what for; platform/watched/ keeps it). The program is built without
-// LIGHTDEMO_WATCHED, and then every point below is a constant or nothing, which leaves no
-// trace in it. Internal to the platform layer.
-
-#include <cstdint>
+// Where tests and benchmarks watch and steer the screen and its window cycle (test_hooks.h says
+// what for). The screen keeps nothing for them: the test hooks install a watch and count, copy
+// and answer on their side of it. Until then none is set, and every point below is one load of
+// a null pointer. Internal to the platform layer.
 
 #include "platform/image.h"
-#include "platform/screen/window_pixels.h"
 
-#if LIGHTDEMO_WATCHED
+struct WindowSide;
 
-// open_screen has the window open and its thread running.
-void watch_screen_opened();
-// The drawing thread's unlock_screen released the lock.
-void watch_screen_unlocked(const Image& screen);
-// Whether a present hands the picture to the window system.
-bool watch_presenting();
-// Whether a present keeps a copy of what the window shows, and the copy of present `presents`.
-bool watch_keeps_window_contents();
-void watch_keep_window_contents(const WindowPixels& shown, std::uint64_t presents);
-// The key count a cycle answers, 0 while none is asked; read before the cycle takes its keys.
-unsigned watch_key_counts_asked();
-// Under the screen lock, once the cycle applied its keys.
-void watch_answer_key_counts(unsigned ask, int held, int waiting);
-
-#else
-
-inline void watch_screen_opened() {}
-inline void watch_screen_unlocked(const Image&) {}
-constexpr bool watch_presenting() { return true; }
-constexpr bool watch_keeps_window_contents() { return false; }
-inline void watch_keep_window_contents(const WindowPixels&, std::uint64_t) {}
-constexpr unsigned watch_key_counts_asked() { return 0; }
-inline void watch_answer_key_counts(unsigned, int, int) {}
-
-#endif
+struct ScreenWatch {
+    // open_screen has the window open and its thread running.
+    void (*opened)();
+    // The drawing thread's unlock_screen released the lock.
+    void (*unlocked)(const Image& screen);
+    // Whether a present hands the picture to the window system.
+    bool (*presenting)();
+    // After each present, with the side whose picture (WindowSide::picture) the window shows.
+    void (*presented)(const WindowSide& side);
+    // Read before a cycle takes its keys: the key count it is asked for, 0 for none.
+    unsigned (*key_counts_asked)();
+    // Under the screen lock, once the cycle applied every key it took: answers `ask`.
+    void (*answer_key_counts)(unsigned ask);
+    // A whole window cycle ended (events taken in, marked lines copied, window presented).
+    void (*cycle_finished)();
+    // The window side is done with the screen, which may be gone at once afterwards.
+    void (*window_finished)();
+};
+// `watch` (null: none) must outlive its use; the test hooks set theirs once, before any screen.
+void set_screen_watch(const ScreenWatch* watch);
+const ScreenWatch* screen_watch();

@@ -2,8 +2,7 @@
 // The open screen as the screen operations and the window cycle share it. Internal to the
 // platform layer.
 //
-// The screen's lock, its line marks, the stop and the window side's cycle counts are the
-// Screen's own: the program's thread reaches them through the public operations below, the
+// The screen's lock, its line marks and the stop are the Screen's own: the program's thread reaches them through the public operations below, the
 // shared window cycle (window_cycle.h) through its own, and no window side reaches them at all.
 
 #include <chrono>
@@ -44,17 +43,10 @@ public:
     // every line marked before; then wakes the side from its wait between cycles.
     void request_stop();
 
-    // ---- Anyone but the window side -----------------------------------------------------
-    // Waits until the window side has completed `cycles` more whole cycles; false when the side
-    // finished first. Not under the lock.
-    bool wait_for_cycles(int cycles);
-    // Takers of the lock, the holder included, whose turn has not ended.
-    std::uint64_t lock_queue_length() { return lock_.queue_length(); }
-    // The line marks, and then none. Under the lock only.
-    std::vector<std::uint8_t> take_line_marks();
-
 private:
     friend class WindowCycle;
+    // The test hooks' look at the lock's queue and the line marks (platform/watched/).
+    friend struct ScreenProbe;
 
     FairLock lock_;
     // Guarded by lock_.
@@ -62,24 +54,17 @@ private:
     bool any_line_marked_ = false;
     bool stop_requested_ = false;
 
-    // Wakes the window side early for a stop, and lets waiters see whole cycles.
+    // Wakes the window side early for a stop.
     std::mutex cycle_mutex_;
     std::condition_variable cycle_changed_;
-    std::uint64_t cycles_completed_ = 0;
     bool wake_requested_ = false;
-    bool window_finished_ = false;
-
-    // Presents since the screen opened; the window side's thread alone counts them.
-    std::uint64_t presents_ = 0;
 };
 
 // The open screen, null while none is open.
 Screen* current_screen();
-// The same, kept alive for as long as the caller holds it: for those that may still wait on it
-// while another thread closes it.
-std::shared_ptr<Screen> share_current_screen();
-// Makes `screen` (null: none) the open screen; open_screen and close_screen alone call it.
-void set_current_screen(std::shared_ptr<Screen> screen);
+// Makes `screen` (null: none) the open screen; open_screen and close_screen alone call it, and
+// screen.cpp owns it.
+void set_current_screen(Screen* screen);
 
 // The title the next window opens with; start_program gives it.
 void set_window_title(std::string title);

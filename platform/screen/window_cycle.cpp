@@ -36,7 +36,8 @@ bool WindowCycle::run_nested(const std::function<void()>& serve_while_waiting) {
 
 bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     // Read before the keys are taken, so that the answer counts every key pushed before the ask.
-    const unsigned key_count_ask = watch_key_counts_asked();
+    const ScreenWatch* watch = screen_watch();
+    const unsigned key_count_ask = watch != nullptr ? watch->key_counts_asked() : 0;
 
     if (!ticket_) ticket_ = screen_.lock_.join_queue();
     const FairLock::Ticket mine = *ticket_;
@@ -65,7 +66,7 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     apply_inputs_for_one_cycle(keys_);
     const bool took_every_key = keys_.empty();
     // The answer waits for the cycle that has applied every key pushed before the ask.
-    if (key_count_ask != 0 && took_every_key) watch_answer_key_counts(key_count_ask, held_key_codes(), typed_key_count());
+    if (key_count_ask != 0 && took_every_key) watch->answer_key_counts(key_count_ask);
     stopped_ = screen_.stop_requested_;
     screen_.lock_.unlock();
     return copied;
@@ -73,11 +74,7 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
 
 void WindowCycle::finish_cycle(bool lines_copied) {
     if (lines_copied) present(side_.show);
-    // Notified with the mutex held: a waiter may see the count, return and let the screen go
-    // the moment the mutex is released.
-    std::lock_guard guard(screen_.cycle_mutex_);
-    ++screen_.cycles_completed_;
-    screen_.cycle_changed_.notify_all();
+    if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->cycle_finished();
 }
 
 void WindowCycle::serve_until_stopped() {
@@ -92,9 +89,9 @@ void WindowCycle::serve_until_stopped() {
 }
 
 void WindowCycle::present(const std::function<void()>& show) {
-    if (watch_presenting()) show();
-    ++screen_.presents_;
-    if (watch_keeps_window_contents()) watch_keep_window_contents(side_.picture(), screen_.presents_);
+    const ScreenWatch* watch = screen_watch();
+    if (watch == nullptr || watch->presenting()) show();
+    if (watch != nullptr) watch->presented(side_);
 }
 
 void WindowCycle::wait_between_cycles_with(std::function<void(std::chrono::steady_clock::time_point until)> wait) {
@@ -111,18 +108,16 @@ void WindowCycle::wait_for_next_cycle(std::chrono::steady_clock::time_point unti
     screen_.wake_requested_ = false;
 }
 
-void WindowCycle::note_finished(Screen& screen) {
-    std::lock_guard guard(screen.cycle_mutex_);
-    screen.window_finished_ = true;
-    screen.cycle_changed_.notify_all();
+void WindowCycle::note_finished() {
+    if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->window_finished();
 }
 
-WindowStart WindowThread::start(Screen& screen, std::function<void(const WindowOpened& opened)> side) {
+WindowStart WindowThread::start(std::function<void(const WindowOpened& opened)> side) {
     std::promise<WindowStart> started;
     std::future<WindowStart> answer = started.get_future();
-    thread_ = std::thread([&screen, side = std::move(side), started = std::move(started)]() mutable {
+    thread_ = std::thread([side = std::move(side), started = std::move(started)]() mutable {
         side([&started](const WindowStart& start) { started.set_value(start); });
-        WindowCycle::note_finished(screen);
+        WindowCycle::note_finished();
     });
     const WindowStart start = answer.get();
     if (!start.opened) thread_.join();

@@ -11,8 +11,8 @@
 //      (apply_inputs_for_one_cycle: a release waits until the program has looked at its press,
 //      but for a key pressed while the program waits for another's release),
 //      and the stop is read;
-//   4. the lock is released; the lines copied are presented; the cycle is counted for those who
-//      wait on cycles.
+//   4. the lock is released; the lines copied are presented; a screen watch, where tests set one
+//      (screen_watch.h), hears of the present and of the cycle's end.
 // The cycle that sees the stop is the last.
 
 #include <chrono>
@@ -66,9 +66,9 @@ public:
     // picture to the window system, as the cycle's present does.
     void present(const std::function<void()>& show);
 
-    // Tells those who wait on cycles that the window side is done. The screen may be gone at
-    // once afterwards: the side touches it no more.
-    static void note_finished(Screen& screen);
+    // Tells a screen watch that the window side is done. The screen may be gone at once
+    // afterwards: the side touches it no more.
+    static void note_finished();
 
 private:
     // Waits for the lock in turn, serving meanwhile, and runs the part under it: true when it
@@ -96,7 +96,7 @@ private:
 // opened one.
 class WindowThread {
 public:
-    WindowStart start(Screen& screen, std::function<void(const WindowOpened& opened)> side);
+    WindowStart start(std::function<void(const WindowOpened& opened)> side);
     void join();
 
 private:

@@ -1,8 +1,9 @@
 #include "platform/test_hooks.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "platform/program/program_watch.h"
 #include "platform/screen/screen_watch.h"
 #include "platform/screen/shared_screen.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 
@@ -24,6 +26,15 @@ std::atomic<bool> presenting_switch{true};
 std::atomic<bool> keeping_contents{false};
 std::mutex contents_mutex;
 WindowContents kept_contents;
+// Presents since the program started; the window side's thread alone counts them.
+std::uint64_t presents = 0;
+
+// The window side's cycles, for those who wait on them. While `window_running`, the screen is
+// open and cannot be closed past a holder of the mutex: the side's end waits for it.
+std::mutex cycles_mutex;
+std::condition_variable cycles_changed;
+std::uint64_t cycles_completed = 0;
+bool window_running = false;
 
 std::atomic<bool> drawing_recorded{LIGHTDEMO_DRAWING_RECORDED != 0};
 // Null for the fastest kernel.
@@ -39,11 +50,10 @@ std::atomic<unsigned> key_counts_answered{0};
 std::mutex key_counts_mutex;
 WindowKeyCounts key_counts;
 
-WindowContents copy_of(const WindowPixels& shown, std::uint64_t presents) {
+WindowContents copy_of(const WindowPixels& shown) {
     WindowContents contents;
     contents.width = shown.width;
     contents.height = shown.height;
-    contents.presents = presents;
     const auto width = static_cast<std::size_t>(shown.width);
     contents.pixels.resize(width * static_cast<std::size_t>(shown.height));
     for (int line = 0; line < shown.height; ++line) {
@@ -64,6 +74,17 @@ WindowContents copy_of(const WindowPixels& shown, std::uint64_t presents) {
 
 }  // namespace
 
+// The screen's lock queue and line marks, which the screen keeps for itself (shared_screen.h).
+struct ScreenProbe {
+    static std::uint64_t lock_takers(Screen& screen) { return screen.lock_.queue_length(); }
+    static std::vector<std::uint8_t> take_line_marks(Screen& screen) {
+        std::vector<std::uint8_t> marks(screen.line_marked_.size(), 0);
+        marks.swap(screen.line_marked_);
+        screen.any_line_marked_ = false;
+        return marks;
+    }
+};
+
 // ---- For tests and benchmarks ---------------------------------------------------------------
 
 void set_platform_hooks(PlatformHooks new_hooks) {
@@ -78,9 +99,11 @@ PlatformHooks platform_hooks() {
 }
 
 bool wait_for_window_cycles(int cycles) {
-    // Held to the end, so that a close on another thread cannot free the screen under the wait.
-    const std::shared_ptr<Screen> screen = share_current_screen();
-    return screen != nullptr && screen->wait_for_cycles(cycles);
+    std::unique_lock guard(cycles_mutex);
+    if (!window_running) return false;
+    const std::uint64_t target = cycles_completed + static_cast<std::uint64_t>(std::max(cycles, 0));
+    cycles_changed.wait(guard, [&] { return cycles_completed >= target || !window_running; });
+    return cycles_completed >= target;
 }
 
 void keep_window_contents(bool on) { keeping_contents.store(on); }
@@ -91,13 +114,14 @@ WindowContents window_contents() {
 }
 
 std::uint64_t screen_lock_takers() {
-    const std::shared_ptr<Screen> screen = share_current_screen();
-    return screen != nullptr ? screen->lock_queue_length() : 0;
+    std::lock_guard guard(cycles_mutex);
+    Screen* screen = current_screen();
+    return window_running && screen != nullptr ? ScreenProbe::lock_takers(*screen) : 0;
 }
 
 std::vector<std::uint8_t> take_screen_line_marks() {
     Screen* screen = current_screen();
-    return screen != nullptr ? screen->take_line_marks() : std::vector<std::uint8_t>{};
+    return screen != nullptr ? ScreenProbe::take_line_marks(*screen) : std::vector<std::uint8_t>{};
 }
 
 void set_presenting(bool on) { presenting_switch.store(on); }
@@ -147,39 +171,67 @@ WindowKeyCounts window_key_counts() {
     return key_counts;
 }
 
-// ---- The points the platform's sources watch (screen_watch.h, drawing_watch.h, program_watch.h) --
+// ---- The watches the test hooks install in the platform (screen_watch.h, drawing_watch.h,
+// program_watch.h) ------------------------------------------------------------------------
 
-void watch_screen_opened() {
+namespace {
+
+void screen_opened() {
+    {
+        std::lock_guard guard(cycles_mutex);
+        window_running = true;
+    }
     if (const PlatformHooks active = platform_hooks(); active.after_open) active.after_open();
 }
 
-void watch_screen_unlocked(const Image& screen) {
+void screen_unlocked(const Image& screen) {
     if (!hooks_set.load(std::memory_order_acquire)) return;
     if (const PlatformHooks active = platform_hooks(); active.after_unlock) active.after_unlock(screen);
 }
 
-void watch_process_end(int code) {
-    if (const PlatformHooks active = platform_hooks(); active.end_process) active.end_process(code);
-}
+bool presenting() { return presenting_switch.load(std::memory_order_relaxed); }
 
-bool watch_presenting() { return presenting_switch.load(std::memory_order_relaxed); }
-
-bool watch_keeps_window_contents() { return keeping_contents.load(std::memory_order_relaxed); }
-
-void watch_keep_window_contents(const WindowPixels& shown, std::uint64_t presents) {
-    WindowContents contents = copy_of(shown, presents);
+void presented(const WindowSide& side) {
+    ++presents;
+    if (!keeping_contents.load(std::memory_order_relaxed)) return;
+    WindowContents contents = copy_of(side.picture());
+    contents.presents = presents;
     std::lock_guard guard(contents_mutex);
     kept_contents = std::move(contents);
 }
 
-bool watch_screen_drawing_recorded(bool) { return drawing_recorded.load(std::memory_order_relaxed); }
+unsigned key_counts_waiting_to_be_answered() {
+    const unsigned ask = key_counts_asked.load();
+    return ask != key_counts_answered.load() ? ask : 0;
+}
 
-BlendRowFunction watch_blend_kernel(BlendRowFunction built_in) {
+void answer_key_counts(unsigned ask) {
+    std::lock_guard guard(key_counts_mutex);
+    if (ask <= key_counts.answered) return;
+    key_counts = WindowKeyCounts{ask, held_key_codes(), typed_key_count()};
+    key_counts_answered.store(ask);
+}
+
+void cycle_finished() {
+    std::lock_guard guard(cycles_mutex);
+    ++cycles_completed;
+    cycles_changed.notify_all();
+}
+
+void window_finished() {
+    std::lock_guard guard(cycles_mutex);
+    window_running = false;
+    cycles_changed.notify_all();
+}
+
+bool drawing_recorded_switch(bool) { return drawing_recorded.load(std::memory_order_relaxed); }
+
+BlendRowFunction blend_kernel_switch(BlendRowFunction built_in) {
     const BlendRowFunction chosen = chosen_blend.load(std::memory_order_relaxed);
     return chosen != nullptr ? chosen : built_in;
 }
 
-bool watch_clock(double& seconds) {
+bool clock_reading(double& seconds) {
     if (!test_clock_set.load(std::memory_order_acquire)) return false;
     std::lock_guard guard(clock_mutex);
     if (!test_clock) return false;
@@ -187,14 +239,29 @@ bool watch_clock(double& seconds) {
     return true;
 }
 
-unsigned watch_key_counts_asked() {
-    const unsigned ask = key_counts_asked.load();
-    return ask != key_counts_answered.load() ? ask : 0;
+void process_end(int code) {
+    if (const PlatformHooks active = platform_hooks(); active.end_process) active.end_process(code);
 }
 
-void watch_answer_key_counts(unsigned ask, int held, int waiting) {
-    std::lock_guard guard(key_counts_mutex);
-    if (ask <= key_counts.answered) return;
-    key_counts = WindowKeyCounts{ask, held, waiting};
-    key_counts_answered.store(ask);
-}
+constexpr ScreenWatch screen_hooks{
+    .opened = screen_opened,
+    .unlocked = screen_unlocked,
+    .presenting = presenting,
+    .presented = presented,
+    .key_counts_asked = key_counts_waiting_to_be_answered,
+    .answer_key_counts = answer_key_counts,
+    .cycle_finished = cycle_finished,
+    .window_finished = window_finished,
+};
+constexpr DrawingWatch drawing_hooks{.screen_drawing_recorded = drawing_recorded_switch, .blend_kernel = blend_kernel_switch};
+constexpr ProgramWatch program_hooks{.clock = clock_reading, .process_end = process_end};
+
+// A program linked with the test hooks has them from its start, before any screen opens.
+[[maybe_unused]] const bool hooks_installed = [] {
+    set_screen_watch(&screen_hooks);
+    set_drawing_watch(&drawing_hooks);
+    set_program_watch(&program_hooks);
+    return true;
+}();
+
+}  // namespace
