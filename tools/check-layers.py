@@ -27,9 +27,9 @@ RANKS = [
     ('drawing',),
     ('screen',),
     ('program',),
-    # The systems and their window sides; the build takes those of its own. watched/ is the test
-    # build's watching of the others.
-    ('linux', 'sdl', 'stdio', 'wayland', 'web', 'win32', 'watched'),
+    # The systems and their window sides; the build takes those of its own. test_side/ is the
+    # window side made for tests, and watched/ the tests' watching of the others.
+    ('linux', 'sdl', 'stdio', 'wayland', 'web', 'win32', 'test_side', 'watched'),
 ]
 RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}
 FORBIDDEN = [('bench/', 'tests/'), ('fuzz/', 'tests/'), ('platform/', 'tests/'), ('platform/', 'tools/'),
