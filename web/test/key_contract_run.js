@@ -1,0 +1,263 @@
+// The keyboard's contract (tests/key_contract.txt) run on the page through the browser's own key
+// events, in one browser, against both builds: each server's page in a browser of its own, one
+// test a case, each case in a fresh tab of the demo's test build (test/page/) or of the key
+// probe (test/probe/, key_probe.cpp). The page has no close button: the cases that use it are
+// skipped by name. Every wait is on the page's state or on the program's answers.
+"use strict";
+
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const { after, before, describe, test } = require("node:test");
+
+const { SERVERS, buildDir, launchBrowser, readCanvas, startServer } = require("./browser.js");
+const { PROGRAMS, WAIT_MS, differingBelowOverlay, keyCounts } = require("./demo_run.js");
+const { COLOUR_NAMES, KEYS, readContract } = require("./key_contract.js");
+const { WIDTH, HEIGHT, expectedFrame, readBmp } = require("./scene.js");
+
+const START_LIGHT = { colour: COLOUR_NAMES.red, intensity: 255, falloff: 1.0, on: true, x: 0, y: 0 };
+const AWAY = { ...START_LIGHT, on: false };
+// Paints of the probe's page, each after a window cycle, that the probe's "held … yes" is asked
+// after, as the table has it: a few cycles after the step before.
+const PAINTS_BEFORE_HELD = 3;
+const CLOSE_SKIP = "the page has no close button";
+
+// The frames a "shows" step may expect, by the step's words, for naming what a page showed instead.
+function knownFrames(background) {
+  const frames = new Map([["away", expectedFrame(background, AWAY)]]);
+  for (const [name, colour] of Object.entries(COLOUR_NAMES)) frames.set(`${name} home`, expectedFrame(background, { ...START_LIGHT, colour }));
+  return frames;
+}
+
+function nameOfFrame(frames, pixels) {
+  for (const [name, frame] of frames) if (differingBelowOverlay(pixels, frame) === 0) return `"${name}"`;
+  return "a frame that is none of away and COLOUR home";
+}
+
+const pageState = (page) => page.evaluate(() => ({ state: window.lightdemoPage.state, exitCode: window.lightdemoPage.exitCode }));
+
+async function expectRunning(page, what) {
+  const { state, exitCode } = await pageState(page);
+  if (state !== "running") assert.fail(`the program is ${state} (exit code ${exitCode}) where ${what}`);
+}
+
+// Records the key events that reach the page, to check that each step gave the keys it meant.
+function recordKeyEvents() {
+  window.lightdemoKeyEventsSeen = [];
+  for (const type of ["keydown", "keyup"]) {
+    window.addEventListener(type, (event) => window.lightdemoKeyEventsSeen.push(`${type} ${event.code} ${JSON.stringify(event.key)}`), true);
+  }
+}
+
+// One case's run in one tab: the keys it holds, as the program sees them and as puppeteer does.
+class CaseRun {
+  constructor(page, browserName, frames) {
+    this.page = page;
+    this.browserName = browserName;
+    this.frames = frames;
+    this.heldByProgram = new Map();  // X key name → PC code
+    this.pressedInBrowser = new Set();  // X key names puppeteer's keyboard holds
+    this.eventsMeant = [];
+  }
+
+  async down(name) {
+    await this.page.keyboard.down(KEYS[name][this.browserName]);
+    this.pressedInBrowser.add(name);
+    this.heldByProgram.set(name, KEYS[name].pc);
+    this.eventsMeant.push(this.event("keydown", name));
+  }
+
+  async up(name) {
+    await this.page.keyboard.up(KEYS[name][this.browserName]);
+    this.pressedInBrowser.delete(name);
+    this.heldByProgram.delete(name);
+    this.eventsMeant.push(this.event("keyup", name));
+  }
+
+  // Down and up back to back, with nothing between them.
+  async tap(name) {
+    await this.page.keyboard.press(KEYS[name][this.browserName]);
+    this.eventsMeant.push(this.event("keydown", name), this.event("keyup", name));
+  }
+
+  event(type, name) {
+    return `${type} ${KEYS[name].code} ${JSON.stringify(KEYS[name].key)}`;
+  }
+
+  async checkKeyEvents() {
+    const seen = await this.page.evaluate(() => window.lightdemoKeyEventsSeen.splice(0));
+    assert.deepEqual(seen, this.eventsMeant.splice(0), "the key events the page got");
+  }
+
+  // Waits until the demo waits for a key's release: every key held is held in the program, and
+  // the typed keys are gone, which happens only in that wait.
+  async waiting() {
+    const held = new Set(this.heldByProgram.values()).size;
+    const deadline = Date.now() + WAIT_MS;
+    for (let counts = await keyCounts(this.page); counts.held !== held || counts.waiting !== 0; counts = await keyCounts(this.page)) {
+      if (Date.now() > deadline) assert.fail(`no wait for a release within ${WAIT_MS} ms: ${counts.held} keys held, ${counts.waiting} typed keys waiting`);
+    }
+  }
+
+  // The window loses the keyboard, and the keys held go up while another window has it: the page
+  // gets their releases only because its focus loss is made up, after the loss.
+  async away() {
+    await this.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    this.heldByProgram.clear();
+    for (const name of [...this.pressedInBrowser]) await this.up(name);
+  }
+
+  async back() {
+    await this.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  }
+
+  // Reads the canvas at each new paint until it shows `words`' frame below the overlay and the
+  // next paint still does.
+  async shows(words) {
+    const name = words.join(" ");
+    const expected = this.frames.get(name);
+    const deadline = Date.now() + WAIT_MS;
+    let presents = -1;
+    let matched = false;
+    for (;;) {
+      await this.page.waitForFunction((seen) => window.lightdemoPage.presents > seen || window.lightdemoPage.state !== "running",
+                                      { timeout: WAIT_MS, polling: "raf" }, presents);
+      const shown = await readCanvas(this.page);
+      await expectRunning(this.page, `the frame should show "${name}"`);
+      presents = shown.presents;
+      const differing = differingBelowOverlay(shown.pixels, expected);
+      if (matched && differing === 0) return;
+      if (matched) assert.fail(`"${name}" shown, then ${nameOfFrame(this.frames, shown.pixels)}`);
+      matched = differing === 0;
+      if (!matched && Date.now() > deadline) assert.fail(`${nameOfFrame(this.frames, shown.pixels)} shown for ${WAIT_MS} ms where "${name}" should be`);
+    }
+  }
+
+  async ends(code) {
+    await this.page.waitForFunction(() => window.lightdemoPage.state !== "running", { timeout: WAIT_MS });
+    assert.deepEqual(await pageState(this.page), { state: "ended", exitCode: code }, "the program's end");
+  }
+
+  // The probe's answer to question `kind` (key_probe.cpp's numbers) about PC code `code`.
+  ask(kind, code = 0) {
+    return this.page.evaluate(async (kind, code) => {
+      const asked = Module._lightdemo_probe_ask(kind, code) >>> 0;
+      while ((Module._lightdemo_probe_answered() >>> 0) < asked) {
+        if (window.lightdemoPage.state !== "running") throw new Error(`the probe is ${window.lightdemoPage.state}`);
+        await new Promise((resume) => setTimeout(resume, 2));
+      }
+      return UTF8ToString(Module._lightdemo_probe_answer());
+    }, kind, code);
+  }
+
+  async held(code, expected) {
+    const painted = await this.page.evaluate(() => window.lightdemoPage.presents);
+    await this.page.waitForFunction((target) => window.lightdemoPage.presents >= target || window.lightdemoPage.state !== "running",
+                                    { timeout: WAIT_MS, polling: "raf" }, painted + PAINTS_BEFORE_HELD);
+    const first = await this.ask(1, code);
+    if (expected === "yes") {
+      assert.equal(first, "yes", `whether PC code ${code} is held, asked ${PAINTS_BEFORE_HELD} paints after the step before`);
+      return;
+    }
+    const deadline = Date.now() + WAIT_MS;
+    for (let answer = first; answer !== "no"; answer = await this.ask(1, code)) {
+      if (Date.now() > deadline) assert.fail(`PC code ${code} still held after ${WAIT_MS} ms`);
+    }
+  }
+
+  async typed(words) {
+    const deadline = Date.now() + WAIT_MS;
+    let typed = await this.ask(2);
+    while (typed === "") {
+      if (Date.now() > deadline) assert.fail(`nothing typed within ${WAIT_MS} ms`);
+      typed = await this.ask(2);
+    }
+    assert.equal(typed, words.join(" "), "the typed keys, oldest first");
+  }
+
+  async step({ name, words }) {
+    switch (name) {
+      case "down": await this.down(words[0]); break;
+      case "up": await this.up(words[0]); break;
+      case "tap": await this.tap(words[0]); break;
+      case "type": for (const letter of words[0]) await this.tap(letter); break;
+      case "waiting": await this.waiting(); break;
+      case "away": await this.away(); break;
+      case "back": await this.back(); break;
+      case "shows": await this.shows(words); break;
+      case "ends": await this.ends(Number(words[0])); break;
+      case "held": await this.held(Number(words[0]), words[1]); break;
+      case "typed": await this.typed(words); break;
+      default: throw new Error(`no step ${name} on the page`);
+    }
+    await this.checkKeyEvents();
+  }
+
+  // Ends a program the case left running: the demo with Escape, the probe when asked.
+  async end(program) {
+    const { state } = await pageState(this.page);
+    if (state !== "running") return;
+    if (program === "probe") {
+      await this.page.evaluate(() => Module._lightdemo_probe_ask(3, 0));
+    } else {
+      for (const name of [...this.pressedInBrowser]) await this.up(name);
+      await this.page.keyboard.down("Escape");
+    }
+    await this.ends(0);
+  }
+}
+
+async function runCase(browser, browserName, url, program, contractCase, frames) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.evaluateOnNewDocument(recordKeyEvents);
+  await page.goto(url);
+  await page.waitForFunction(() => window.lightdemoPage.state !== "loading", { timeout: WAIT_MS });
+  await expectRunning(page, "the case starts");
+  assert.equal(await page.evaluate(() => window.lightdemoPage.program), program, "the build the page runs");
+  const run = new CaseRun(page, browserName, frames);
+  for (const step of contractCase.steps) {
+    try {
+      await run.step(step);
+    } catch (error) {
+      error.message = `line ${step.line}, "${[step.name, ...step.words].join(" ")}": ${error.message}`;
+      throw error;
+    }
+  }
+  await run.end(contractCase.program);
+  assert.deepEqual(errors, [], "errors on the page");
+  await page.close();
+}
+
+function contractTests(browserName) {
+  const cases = readContract();
+  describe(`the key contract in ${browserName}`, { concurrency: true }, () => {
+    for (const kind of SERVERS) {
+      // One case at a time in the browser: a second tab in front would hide the first.
+      describe(`served by the ${kind} server (${PROGRAMS[kind]})`, { concurrency: 1 }, () => {
+        const served = {};
+        before(async () => {
+          const background = readBmp(path.join(buildDir(), "ow.bmp"));
+          assert.equal(background.width, WIDTH);
+          assert.equal(background.height, HEIGHT);
+          served.frames = knownFrames(background);
+          served.server = await startServer(path.join(buildDir(), "test"), kind);
+          served.browser = await launchBrowser(browserName);
+        });
+        after(async () => {
+          await served.browser?.close();
+          await served.server?.stop();
+        });
+        for (const contractCase of cases) {
+          const skip = contractCase.steps.some((step) => step.name === "close") ? CLOSE_SKIP : false;
+          const demo = contractCase.program === "demo";
+          const program = demo ? PROGRAMS[kind] : PROGRAMS[kind].replace("lightdemo", "key_probe");
+          test(contractCase.name, { skip, timeout: 120000 }, () =>
+            runCase(served.browser.browser, browserName, served.server.url + (demo ? "page/" : "probe/"), program, contractCase, served.frames));
+        }
+      });
+    }
+  });
+}
+
+module.exports = { contractTests };
