@@ -15,15 +15,18 @@ const COLOUR_NAMES = {
 
 // For each X key name of the table: the PC code the program sees, the KeyboardEvent.code and
 // .key the browser must give, and the key that puppeteer presses for it in Chromium (its US
-// layout) and in Firefox (a WebDriver key value). Keypad 7 with Num Lock off is Home on the
-// keypad; WebDriver names it \uE057, while puppeteer's "Numpad7" is the digit there.
+// layout) and in Firefox (a WebDriver key value). WebDriver's Enter (puppeteer's "Enter") is the
+// keypad's, the main one is its Return, \uE006; keypad 7 with Num Lock off is Home on the keypad,
+// \uE057, where puppeteer's "Numpad7" is the digit. WebDriver keeps a keyboard's held keys by
+// key value, and both Homes are "Home": the keypad's is pressed on a keyboard of its own
+// (firefoxKeyboard), so that its release still comes after the grey one's.
 const KEYS = {
-  Return: { pc: 28, code: "Enter", key: "Enter", chromium: "Enter", firefox: "Enter" },
+  Return: { pc: 28, code: "Enter", key: "Enter", chromium: "Enter", firefox: "\uE006" },
   space: { pc: 57, code: "Space", key: " ", chromium: " ", firefox: " " },
   Right: { pc: 77, code: "ArrowRight", key: "ArrowRight", chromium: "ArrowRight", firefox: "ArrowRight" },
   Prior: { pc: 73, code: "PageUp", key: "PageUp", chromium: "PageUp", firefox: "PageUp" },
   Home: { pc: 71, code: "Home", key: "Home", chromium: "Home", firefox: "Home" },
-  KP_Home: { pc: 71, code: "Numpad7", key: "Home", chromium: "Numpad7", firefox: "\uE057" },
+  KP_Home: { pc: 71, code: "Numpad7", key: "Home", chromium: "Numpad7", firefox: "\uE057", firefoxKeyboard: "keypad" },
   Escape: { pc: 1, code: "Escape", key: "Escape", chromium: "Escape", firefox: "Escape" },
 };
 for (const letter of "abcdefghijklmnopqrstuvwxyz") {

@@ -59,24 +59,43 @@ class CaseRun {
     this.eventsMeant = [];
   }
 
+  // Presses (down), releases (up) or taps (both) the key of X name `name`.
+  async key(name, down, up) {
+    const key = KEYS[name];
+    const keyboard = this.browserName === "firefox" ? key.firefoxKeyboard : undefined;
+    if (keyboard) {
+      // A WebDriver keyboard besides puppeteer's, through the BiDi browsing context that
+      // puppeteer's own keyboard sends its actions to.
+      const actions = [];
+      if (down) actions.push({ type: "keyDown", value: key.firefox });
+      if (up) actions.push({ type: "keyUp", value: key.firefox });
+      await this.page.mainFrame().browsingContext.performActions([{ type: "key", id: `lightdemo_${keyboard}`, actions }]);
+    } else if (down && up) {
+      await this.page.keyboard.press(key[this.browserName]);
+    } else if (down) {
+      await this.page.keyboard.down(key[this.browserName]);
+    } else {
+      await this.page.keyboard.up(key[this.browserName]);
+    }
+    if (down) this.eventsMeant.push(this.event("keydown", name));
+    if (up) this.eventsMeant.push(this.event("keyup", name));
+  }
+
   async down(name) {
-    await this.page.keyboard.down(KEYS[name][this.browserName]);
+    await this.key(name, true, false);
     this.pressedInBrowser.add(name);
     this.heldByProgram.set(name, KEYS[name].pc);
-    this.eventsMeant.push(this.event("keydown", name));
   }
 
   async up(name) {
-    await this.page.keyboard.up(KEYS[name][this.browserName]);
+    await this.key(name, false, true);
     this.pressedInBrowser.delete(name);
     this.heldByProgram.delete(name);
-    this.eventsMeant.push(this.event("keyup", name));
   }
 
   // Down and up back to back, with nothing between them.
   async tap(name) {
-    await this.page.keyboard.press(KEYS[name][this.browserName]);
-    this.eventsMeant.push(this.event("keydown", name), this.event("keyup", name));
+    await this.key(name, true, true);
   }
 
   event(type, name) {
