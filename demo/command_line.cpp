@@ -31,6 +31,12 @@ constexpr char HELP[] =
     "32 bits per pixel, uncompressed, or of 32 bits with bit fields. When it cannot be used, one\n"
     "line on standard error says why, and magenta shows where no picture is.\n"
     "\n"
+#ifdef LIGHTDEMO_PACKAGED_PICTURE
+    "The installed command lightdemo starts the program in the folder of its picture,\n"
+    LIGHTDEMO_PACKAGED_PICTURE " from the package, PREFIX/share/lightdemo/ow.bmp when\n"
+    "installed under PREFIX or unpacked there from the archive.\n"
+    "\n"
+#endif
     "Options:\n"
     "  -h, --help           show this help and exit\n"
     "  --version            show the name and version and exit\n";

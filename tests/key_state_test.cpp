@@ -129,55 +129,113 @@ TEST(KeyState, APressIsUnseenUntilTheProgramLooksOrTwoPassesEnd) {
     keyboard_reset();
 }
 
-// A cycle applies each key's press, and keeps its release, with that key's later events, while
-// the program has not looked at the press; other keys' events go on, and a change of activation
-// takes everything with it.
-TEST(KeyState, ACycleKeepsTheReleaseOfAKeyWhosePressTheProgramHasNotSeen) {
-    // Window-system key ids and the PC codes they give: a grey key and its keypad twin share one.
-    constexpr int ENTER = 40;
-    constexpr int KEY_A = 4;
-    constexpr int ARROW_UP = 82;
-    constexpr int NUMPAD_8 = 96;
-    constexpr int ENTER_CODE = 28;
-    const auto code_of = [](int id) { return id == ENTER ? ENTER_CODE : id == KEY_A ? 30 : id == ARROW_UP || id == NUMPAD_8 ? 72 : 0; };
-    const auto down = [&](int id) { return press(id, code_of(id)); };
-    const auto up = [&](int id) { return release(id, code_of(id)); };
-    const KeyInput focus = event(KeyInput::Kind::release_all);
-    const KeyInput repeat = press(ENTER, ENTER_CODE, '\r', true);
+// Each case is a script of steps, as the window cycle and the program make them:
+//   +KEY / -KEY   the window system's press or release of KEY, pending until the next cycle
+//   cycle         a window cycle applies what it may of the pending events
+//   look KEY      the program asks for KEY (key_down)
+//   read          the program reads the typed keys (read_key), as it does while it waits
+//   pass          the program finishes a pass
+//   KEY? / !KEY?  the check that KEY's PC code is held, or is not
+//   focus         a change of activation, pending until the next cycle
+// Keys: Enter, A, Space, Right, Up (grey) and Kp8 (its keypad twin, the same PC code).
+struct ScriptKey {
+    const char* name;
+    int key_id;
+    int code;
+};
+constexpr ScriptKey SCRIPT_KEYS[] = {{"Enter", 40, 28}, {"A", 4, 30}, {"Space", 44, 57}, {"Right", 79, 77}, {"Up", 82, 72}, {"Kp8", 96, 72}};
+
+const ScriptKey& script_key(const std::string& name) {
+    for (const ScriptKey& key : SCRIPT_KEYS) {
+        if (name == key.name) return key;
+    }
+    ADD_FAILURE() << "no key " << name;
+    return SCRIPT_KEYS[0];
+}
+
+void run_key_script(const char* what, const std::string& script) {
+    SCOPED_TRACE(testing::Message() << what << ": " << script);
+    keyboard_reset();
+    note_program_pass();
+    std::vector<KeyInput> pending;
+    std::size_t at = 0;
+    while (at < script.size()) {
+        const std::size_t bar = std::min(script.find(" | ", at), script.size());
+        const std::string step = script.substr(at, bar - at);
+        at = bar + 3;
+        const std::string argument = step.find(' ') == std::string::npos ? "" : step.substr(step.find(' ') + 1);
+        if (step == "cycle") {
+            apply_inputs_for_one_cycle(pending);
+        } else if (step == "read") {
+            note_typed_keys_read();
+        } else if (step == "pass") {
+            note_program_pass();
+        } else if (step == "focus") {
+            pending.push_back(event(KeyInput::Kind::release_all));
+        } else if (step.rfind("look ", 0) == 0) {
+            note_key_looked_at(script_key(argument).code);
+        } else if (step[0] == '+' || step[0] == '-') {
+            const ScriptKey& key = script_key(step.substr(1));
+            pending.push_back(step[0] == '+' ? press(key.key_id, key.code) : release(key.key_id, key.code));
+        } else if (step.back() == '?') {
+            const bool held = step[0] != '!';
+            const ScriptKey& key = script_key(step.substr(held ? 0 : 1, step.size() - (held ? 1 : 2)));
+            EXPECT_EQ(key_code_held(key.code), held) << "at step " << at / 3 << " (" << step << ")";
+        } else {
+            ADD_FAILURE() << "unknown step " << step;
+        }
+    }
+    keyboard_reset();
+}
+
+// In ordinary passes a release waits until the program has seen its key's press, with that key's
+// later events; other keys' events go on, and a change of activation takes everything with it.
+TEST(KeyState, InOrdinaryPassesATapIsHeldUntilTheProgramLooks) {
     const struct {
         const char* what;
-        std::vector<KeyInput> inputs;
-        std::vector<int> unseen;  // PC codes whose earlier press the program has not seen
-        std::vector<std::size_t> applied;  // indices into inputs, in order
+        const char* script;
     } cases[] = {
-        {"nothing", {}, {}, {}},
-        {"a press", {down(ENTER)}, {}, {0}},
-        {"a tap", {down(ENTER), up(ENTER)}, {}, {0}},
-        {"two taps", {down(ENTER), up(ENTER), down(ENTER), up(ENTER)}, {}, {0}},
-        {"a tap inside a press", {down(KEY_A), down(ENTER), up(ENTER), up(KEY_A)}, {}, {0, 1}},
-        {"a release of a key pressed and seen before, then a press", {up(ENTER), down(ENTER)}, {}, {0, 1}},
-        {"a release of a key pressed before but not yet seen, and another key's press",
-         {up(ENTER), down(ENTER), down(KEY_A)}, {ENTER_CODE}, {2}},
-        {"a press, its repeat and its release", {down(ENTER), repeat, up(ENTER)}, {}, {0, 1}},
-        {"a press and the release of another key", {down(KEY_A), up(ENTER)}, {}, {0, 1}},
-        {"a tap, then another key's tap", {down(ENTER), up(ENTER), down(KEY_A)}, {}, {0, 2}},
-        {"a grey key pressed and its keypad twin released", {down(ARROW_UP), up(NUMPAD_8)}, {}, {0, 1}},
-        {"a key without a PC code, tapped", {down(0), up(0)}, {}, {0, 1}},
-        {"a tap and a focus change", {down(ENTER), up(ENTER), focus}, {}, {0, 1, 2}},
-        {"an unseen release and a focus change", {up(ENTER), focus}, {ENTER_CODE}, {0, 1}},
+        {"a press", "+Enter | cycle | Enter?"},
+        {"a tap within one cycle", "+Enter | -Enter | cycle | Enter? | cycle | Enter? | look Enter | cycle | !Enter?"},
+        {"a tap over two cycles", "+Enter | cycle | -Enter | cycle | Enter? | look Enter | cycle | !Enter?"},
+        {"two passes see a press", "+Enter | -Enter | cycle | pass | cycle | Enter? | pass | cycle | !Enter?"},
+        {"two taps in one cycle are two presses",
+         "+Enter | -Enter | +Enter | -Enter | cycle | Enter? | look Enter | cycle | Enter? | look Enter | cycle | !Enter?"},
+        {"a tap inside another key's press", "+A | +Enter | -Enter | -A | cycle | A? | Enter? | look A | cycle | !A? | Enter?"},
+        {"the release of a seen key, then its press", "+Enter | cycle | look Enter | -Enter | +Enter | cycle | Enter?"},
+        {"an unseen release does not hold back another key", "+Enter | cycle | -Enter | +A | -A | cycle | Enter? | A?"},
+        {"a grey key pressed and its keypad twin released", "+Up | -Kp8 | cycle | Up?"},
+        {"a tap and a change of activation", "+Enter | -Enter | focus | cycle | !Enter?"},
+        {"an unseen release and a change of activation", "+Enter | cycle | -Enter | focus | cycle | !Enter? | +A | cycle | A?"},
     };
-    for (const auto& c : cases) {
-        std::vector<KeyInput> inputs = c.inputs;
-        const auto unseen = [&](int code) { return std::find(c.unseen.begin(), c.unseen.end(), code) != c.unseen.end(); };
-        const std::vector<KeyInput> taken = take_inputs_for_one_cycle(inputs, unseen);
-        ASSERT_EQ(taken.size(), c.applied.size()) << c.what;
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            const KeyInput& expected = c.inputs[c.applied[i]];
-            EXPECT_TRUE(taken[i].kind == expected.kind && taken[i].key_id == expected.key_id && taken[i].repeat == expected.repeat)
-                << c.what << ": event " << i;
-        }
-        EXPECT_EQ(inputs.size() + taken.size(), c.inputs.size()) << c.what << ": every event kept or taken";
-    }
+    for (const auto& each : cases) run_key_script(each.what, each.script);
+}
+
+// While the program waits for a key's release (it asked for Space, found it held and read the
+// typed keys), a key pressed in the wait is released as it comes up, so that nothing tapped in
+// the wait acts after it; a key held across its end is an ordinary held key.
+TEST(KeyState, NothingTappedWhileTheProgramWaitsIsHeldAfterTheWait) {
+    const char* const wait_for_space = "+Space | cycle | look Space | read";
+    const struct {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"a tap within one cycle", std::string(wait_for_space) + " | +Right | -Right | cycle | !Right? | -Space | cycle | look Space | !Space?"},
+        {"a tap over two cycles", std::string(wait_for_space) + " | +Right | cycle | Right? | -Right | cycle | !Right?"},
+        {"a tap in the cycle that ends the wait", std::string(wait_for_space) + " | +Enter | -Enter | -Space | cycle | !Enter? | !Space?"},
+        {"Space tapped while Enter is held", "+Enter | cycle | look Enter | read | +Space | -Space | cycle | !Space?"},
+        {"a key held across the end of the wait stays held until seen",
+         std::string(wait_for_space) + " | +Right | cycle | -Space | cycle | -Right | cycle | Right? | look Right | cycle | !Right?"},
+        {"a press from before the wait keeps its release waiting",
+         "+Enter | +Space | cycle | look Space | read | -Enter | cycle | Enter? | -Space | cycle | look Space | look Enter | cycle | !Enter?"},
+        {"the release that ends the wait is seen before the next press",
+         std::string(wait_for_space) + " | -Space | +Space | cycle | look Space | !Space? | cycle | Space?"},
+        {"a change of activation ends the wait", std::string(wait_for_space) + " | +Right | focus | cycle | !Space? | !Right? | +A | -A | cycle | A?"},
+        {"a wait ended by the program's next pass", std::string(wait_for_space) + " | pass | +A | -A | cycle | A?"},
+        {"no wait: the key the program asked for was up", "look Space | read | +A | -A | cycle | A?"},
+        {"no wait: the program asked for another key since", "+Space | cycle | look Space | look A | read | +Right | -Right | cycle | Right?"},
+    };
+    for (const auto& each : cases) run_key_script(each.what, each.script);
 }
 
 }  // namespace

@@ -151,17 +151,28 @@ TEST_F(WindowInX11, RepaintsTheLastWholeFrameWhileTheProgramHoldsTheScreen) {
 }
 
 // The window names itself as the desktop entry does: its class is the entry's id, and it carries
-// the program's icon, as the X server has them.
-TEST_F(WindowInX11, CarriesTheEntrysClassAndTheProgramsIcon) {
+// the program's icon at the sizes a taskbar asks for, at 1x and 2x, as the X server has them.
+TEST_F(WindowInX11, CarriesTheEntrysClassAndTheProgramsIconAtEverySize) {
     open_with_stripes();
     ASSERT_NE(window_, 0u);
     EXPECT_EQ(x_.window_class(window_), LIGHTDEMO_APP_ID);
     const std::vector<std::uint32_t> icon = x_.window_icon(window_);
-    const auto side = static_cast<std::uint32_t>(WINDOW_ICON_SIZE);
-    ASSERT_EQ(icon.size(), 2 + std::size_t{side} * side) << "no icon of the program's size";
-    EXPECT_EQ(icon[0], side);
-    EXPECT_EQ(icon[1], side);
-    EXPECT_TRUE(std::equal(icon.begin() + 2, icon.end(), WINDOW_ICON_PIXELS)) << "icon pixels unlike the program's";
+    // The property: width, height and pixels, for each size in turn.
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t at = 0; at + 2 <= icon.size();) {
+        const std::uint32_t width = icon[at];
+        const std::uint64_t count = std::uint64_t{width} * icon[at + 1];
+        ASSERT_EQ(width, icon[at + 1]) << "an icon that is not square";
+        ASSERT_LE(at + 2 + count, icon.size()) << "an icon cut short";
+        sizes.push_back(width);
+        pixels.insert(pixels.end(), icon.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                      icon.begin() + static_cast<std::ptrdiff_t>(at + 2 + count));
+        at += 2 + count;
+    }
+    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{16, 32, 48, 64, 128}));
+    ASSERT_EQ(sizes.size(), static_cast<std::size_t>(WINDOW_ICON_COUNT));
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), WINDOW_ICON_PIXELS)) << "icon pixels unlike the program's";
 }
 
 // A key that X presses and releases back to back, both in one window cycle, while the program

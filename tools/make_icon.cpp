@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@
 namespace {
 
 constexpr int SIZES[] = {16, 24, 32, 48, 64};
-// The window's own icon, which the window system scales for the dock and the task switcher.
-constexpr int WINDOW_ICON_SIZE = 64;
+// The window's own icons, at the sizes that docks, taskbars and switchers ask for, up to twice
+// 64 for a scaled desktop, so that none has to scale one.
+constexpr int WINDOW_ICON_SIZES[] = {16, 32, 48, 64, 128};
 
 
 // A soft light's strength at squared distance d2 (in 1/1024ths of the icon, squared), 0-256.
@@ -169,22 +171,28 @@ std::vector<std::uint8_t> png(int size) {
     return file;
 }
 
-// The window icon's pixels as 0xAARRGGBB words in a C++ source of their own.
+// The window icon's pixels as 0xAARRGGBB words in a C++ source of their own, at each size the
+// window offers, one after another.
 std::vector<std::uint8_t> cpp_source() {
-    std::string text = "// Made by tools/make_icon.cpp: the window's icon, " + std::to_string(WINDOW_ICON_SIZE) + " x " +
-                       std::to_string(WINDOW_ICON_SIZE) + " pixels 0xAARRGGBB, row after row.\n"
+    std::string sizes;
+    for (const int size : WINDOW_ICON_SIZES) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size);
+    std::string text = "// Made by tools/make_icon.cpp: the window's icon at " + sizes +
+                       " pixels square, 0xAARRGGBB, row after row, one size after another.\n"
                        "#include \"platform/sdl/window_icon.h\"\n\n"
-                       "const int WINDOW_ICON_SIZE = " + std::to_string(WINDOW_ICON_SIZE) + ";\n"
+                       "const int WINDOW_ICON_SIZES[] = {" + sizes + "};\n"
+                       "const int WINDOW_ICON_COUNT = " + std::to_string(std::size(WINDOW_ICON_SIZES)) + ";\n"
                        "const std::uint32_t WINDOW_ICON_PIXELS[] = {\n";
     char word[16];
-    for (int y = 0; y < WINDOW_ICON_SIZE; ++y) {
-        for (int x = 0; x < WINDOW_ICON_SIZE; ++x) {
-            const Rgb colour = pixel(x, y, WINDOW_ICON_SIZE);
-            std::snprintf(word, sizeof word, "0x%08X,", 0xFF000000u | static_cast<unsigned>(colour.r) << 16 |
-                                                          static_cast<unsigned>(colour.g) << 8 | static_cast<unsigned>(colour.b));
-            text += x % 8 == 0 ? "    " : " ";
-            text += word;
-            if (x % 8 == 7) text += "\n";
+    for (const int size : WINDOW_ICON_SIZES) {
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const Rgb colour = pixel(x, y, size);
+                std::snprintf(word, sizeof word, "0x%08X,", 0xFF000000u | static_cast<unsigned>(colour.r) << 16 |
+                                                              static_cast<unsigned>(colour.g) << 8 | static_cast<unsigned>(colour.b));
+                text += x % 8 == 0 ? "    " : " ";
+                text += word;
+                if (x % 8 == 7) text += "\n";
+            }
         }
     }
     text += "};\n";

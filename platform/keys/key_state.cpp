@@ -21,15 +21,27 @@ struct Keyboard {
     std::array<int, KEY_IDS> key_code{};
     std::array<int, 128> holders{};
     std::array<std::uint8_t, 128> passes_until_seen{};
+    std::array<bool, 128> pressed_in_wait{};
+    int last_looked_at = 0;          // the PC code the program asked for last in this pass
+    bool last_looked_at_held = false;  // and whether it was held then
+    int waited_for = 0;              // the PC code whose release the program waits for, or 0
     std::deque<std::string> typed;
 };
 
 Keyboard keyboard;
 
+// Presses made in the wait become ordinary held keys, whose press the program has yet to see.
+void end_wait() {
+    keyboard.waited_for = 0;
+    keyboard.pressed_in_wait.fill(false);
+}
+
 void release_all() {
     keyboard.key_held.fill(false);
     keyboard.holders.fill(0);
     keyboard.passes_until_seen.fill(0);
+    keyboard.last_looked_at = 0;
+    end_wait();
 }
 
 void queue_typed(std::string key) {
@@ -61,13 +73,19 @@ void keyboard_hold(const KeyInput& input) {
             keyboard.key_held[input.key_id] = true;
             keyboard.key_code[input.key_id] = input.pc_scancode;
             ++keyboard.holders[input.pc_scancode];
-            keyboard.passes_until_seen[static_cast<std::size_t>(input.pc_scancode)] = PASSES_TO_SEE_A_PRESS;
+            const auto code = static_cast<std::size_t>(input.pc_scancode);
+            keyboard.passes_until_seen[code] = PASSES_TO_SEE_A_PRESS;
+            if (keyboard.waited_for != 0) keyboard.pressed_in_wait[code] = true;
         }
         break;
     case KeyInput::Kind::release:
         if (known_key && keyboard.key_held[input.key_id]) {
             keyboard.key_held[input.key_id] = false;
-            --keyboard.holders[keyboard.key_code[input.key_id]];
+            const int code = keyboard.key_code[input.key_id];
+            if (--keyboard.holders[code] == 0) {
+                keyboard.pressed_in_wait[static_cast<std::size_t>(code)] = false;
+                if (code == keyboard.waited_for) end_wait();
+            }
         }
         break;
     case KeyInput::Kind::release_all:
@@ -87,12 +105,27 @@ bool key_code_held(int scancode) { return is_pc_code(scancode) && keyboard.holde
 
 bool key_press_unseen(int scancode) { return is_pc_code(scancode) && keyboard.passes_until_seen[static_cast<std::size_t>(scancode)] > 0; }
 
+bool program_waits_for_release() { return keyboard.waited_for != 0; }
+
 void note_key_looked_at(int scancode) {
-    if (is_pc_code(scancode)) keyboard.passes_until_seen[static_cast<std::size_t>(scancode)] = 0;
+    if (!is_pc_code(scancode)) return;
+    keyboard.passes_until_seen[static_cast<std::size_t>(scancode)] = 0;
+    const bool held = key_code_held(scancode);
+    if (keyboard.waited_for != 0 && (scancode != keyboard.waited_for || !held)) end_wait();
+    keyboard.last_looked_at = scancode;
+    keyboard.last_looked_at_held = held;
+}
+
+void note_typed_keys_read() {
+    if (keyboard.waited_for == 0 && keyboard.last_looked_at_held && key_code_held(keyboard.last_looked_at)) {
+        keyboard.waited_for = keyboard.last_looked_at;
+    }
 }
 
 void note_program_pass() {
     for (std::uint8_t& passes : keyboard.passes_until_seen) passes = passes > 0 ? static_cast<std::uint8_t>(passes - 1) : 0;
+    keyboard.last_looked_at = 0;
+    end_wait();
 }
 
 int held_key_codes() {
@@ -110,19 +143,27 @@ bool take_typed_key(std::string& key) {
     return true;
 }
 
-std::vector<KeyInput> take_inputs_for_one_cycle(std::vector<KeyInput>& inputs, const std::function<bool(int pc_code)>& press_unseen) {
-    std::vector<KeyInput> taken;
+namespace {
+
+// Whether the release of `input`'s key must wait for a later cycle (apply_inputs_for_one_cycle).
+bool release_waits(const KeyInput& input) {
+    if (input.key_id < 0 || input.key_id >= KEY_IDS || !keyboard.key_held[input.key_id]) return false;
+    const auto code = static_cast<std::size_t>(keyboard.key_code[input.key_id]);
+    return keyboard.passes_until_seen[code] > 0 && !keyboard.pressed_in_wait[code];
+}
+
+}  // namespace
+
+void apply_inputs_for_one_cycle(std::vector<KeyInput>& inputs) {
     std::vector<KeyInput> kept;
-    std::vector<int> pressed;  // key ids pressed among the events taken
     std::vector<int> waiting;  // key ids whose events wait
     const auto among = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
     for (const KeyInput& input : inputs) {
         if (input.kind == KeyInput::Kind::release_all) {
-            taken.insert(taken.end(), kept.begin(), kept.end());
+            for (const KeyInput& earlier : kept) keyboard_hold(earlier);
             kept.clear();
-            pressed.clear();
             waiting.clear();
-            taken.push_back(input);
+            keyboard_hold(input);
             continue;
         }
         // Key 0 is a key the window system does not know, which holds nothing.
@@ -131,14 +172,14 @@ std::vector<KeyInput> take_inputs_for_one_cycle(std::vector<KeyInput>& inputs, c
             kept.push_back(input);
             continue;
         }
-        if (held_key && input.kind == KeyInput::Kind::release && (among(pressed, input.key_id) || press_unseen(input.pc_scancode))) {
+        if (held_key && input.kind == KeyInput::Kind::release && release_waits(input)) {
             waiting.push_back(input.key_id);
             kept.push_back(input);
             continue;
         }
-        if (held_key && input.kind == KeyInput::Kind::press) pressed.push_back(input.key_id);
-        taken.push_back(input);
+        const bool waited = program_waits_for_release();
+        keyboard_hold(input);
+        if (held_key && waited && !program_waits_for_release()) waiting.push_back(input.key_id);
     }
     inputs.swap(kept);
-    return taken;
 }

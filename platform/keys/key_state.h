@@ -4,7 +4,6 @@
 // with the screen lock held.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ struct KeyInput {
 // types every event as it arrives, so that typed keys keep their order.
 void keyboard_type(const KeyInput& input);
 // The held part alone: a press or release changes the held keys, a change of activation releases
-// them all. The window cycle holds events by take_inputs_for_one_cycle's rule.
+// them all. The window cycle holds events by apply_inputs_for_one_cycle's rule.
 void keyboard_hold(const KeyInput& input);
 // Forgets every held and queued key, as when a screen opens.
 void keyboard_reset();
@@ -38,18 +37,31 @@ bool key_code_held(int scancode);
 // for the key (key_down) nor finished two passes (unlock_screen) since the press.
 bool key_press_unseen(int scancode);
 
-// The rule by which every window cycle applies its side's key events, so that a tap however
-// short is one press on every side, however loaded the machine: takes from `inputs`, oldest
-// first, the events that one cycle applies, and leaves the rest in `inputs` for a later cycle.
-// A key's release waits while the program has not looked at its press: when the press is among
-// these same events, or `press_unseen` says so of the key's PC code (key_press_unseen, in the
-// cycle). Every later event of that key waits with it; other keys' events go on. So a key held
-// for less than a cycle, or for less than the program's pass, is still held when the program
-// looks, and each press of a row of quick taps is one press. A change of activation applies at
-// once, with everything before it.
-std::vector<KeyInput> take_inputs_for_one_cycle(std::vector<KeyInput>& inputs, const std::function<bool(int pc_code)>& press_unseen);
+// Whether the program waits for the release of a key: it asked for the key, found it held, and
+// then read the typed keys, which it does only while it waits (wait_for_release drops them).
+// The wait ends when it asks for a key and finds it up, asks for another key, or ends a pass.
+bool program_waits_for_release();
+
+// The rule by which every window cycle applies its side's key events, the one rule of every side:
+// applies from `inputs`, oldest first, those that one cycle applies, and leaves the rest in
+// `inputs` for a later cycle. Typing is not its concern: each event is typed as it arrives.
+// - In ordinary passes a release waits while the program has not seen its key's press
+//   (key_press_unseen), so that a tap however short, on a machine however loaded, is still held
+//   when the program looks: one press. Every later event of that key waits with it; other keys'
+//   events go on.
+// - A key pressed while the program waits for a release is released as soon as it comes up: the
+//   program acts on no key while it waits, and a tap there must not act once the wait is over.
+//   Presses from before the wait keep their release waiting as in ordinary passes.
+// - A key pressed during the wait and still held when it ends is from then on an ordinary held
+//   key whose press the program has not seen: the passes after the wait act on it at least once.
+// - The release that ends the wait is applied alone: that key's next press waits for the next
+//   cycle, so the program sees the key up before it is held again.
+// - A change of activation applies at once, with everything before it.
+void apply_inputs_for_one_cycle(std::vector<KeyInput>& inputs);
 // The program asked for the key.
 void note_key_looked_at(int scancode);
+// The program read the typed keys.
+void note_typed_keys_read();
 // The program finished a pass.
 void note_program_pass();
 // How many PC codes are held.

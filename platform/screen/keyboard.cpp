@@ -18,6 +18,8 @@ int key_down(int scancode) {
 Text read_key() {
     ScreenLockScope locked;
     std::string key;
-    if (!locked.screen_open() || !take_typed_key(key)) return Text();
+    if (!locked.screen_open()) return Text();
+    note_typed_keys_read();
+    if (!take_typed_key(key)) return Text();
     return Text::owning(std::move(key));
 }

@@ -62,7 +62,7 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     for (std::size_t key = arrived; key < keys_.size(); ++key) keyboard_type(keys_[key]);
     // A program that never looks at its keys must not let the keys held over pile up.
     if (keys_.size() > KEYS_HELD_OVER_LIMIT) keys_.erase(keys_.begin(), keys_.end() - KEYS_HELD_OVER_LIMIT);
-    for (const KeyInput& key : take_inputs_for_one_cycle(keys_, key_press_unseen)) keyboard_hold(key);
+    apply_inputs_for_one_cycle(keys_);
     const bool took_every_key = keys_.empty();
     // The answer waits for the cycle that has applied every key pushed before the ask.
     if (key_count_ask != 0 && took_every_key) watch_answer_key_counts(key_count_ask, held_key_codes(), typed_key_count());

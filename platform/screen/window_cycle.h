@@ -8,7 +8,8 @@
 //      window keeps answering its system however long the program draws or waits;
 //   3. under the lock: the marked lines are handed to the side to copy into its picture, the key
 //      events it took in are typed at once and go to the held keys by the one rule of every side
-//      (take_inputs_for_one_cycle: a release waits until the program has looked at its press),
+//      (apply_inputs_for_one_cycle: a release waits until the program has looked at its press,
+//      but for a key pressed while the program waits for another's release),
 //      and the stop is read;
 //   4. the lock is released; the lines copied are presented; the cycle is counted for those who
 //      wait on cycles.

@@ -1,9 +1,11 @@
 #pragma once
 // The window's icon, drawn by the build (tools/make_icon.cpp) from the same picture as the
-// Windows program's icon and the installed icons. Internal to the SDL side.
+// Windows program's icon and the installed icons, at several sizes. Internal to the SDL side.
 
 #include <cstdint>
 
-extern const int WINDOW_ICON_SIZE;
-// WINDOW_ICON_SIZE × WINDOW_ICON_SIZE pixels 0xAARRGGBB, row after row.
+// WINDOW_ICON_COUNT sizes, smallest first; WINDOW_ICON_SIZES[i] × WINDOW_ICON_SIZES[i] pixels each.
+extern const int WINDOW_ICON_SIZES[];
+extern const int WINDOW_ICON_COUNT;
+// Pixels 0xAARRGGBB, row after row, of each size in turn.
 extern const std::uint32_t WINDOW_ICON_PIXELS[];

@@ -20,6 +20,7 @@
 #include "platform/sdl/key_table_sdl.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x_resources.h"
+#include "platform/sdl/x_window.h"
 #include "platform/window.h"
 
 namespace {
@@ -250,12 +251,22 @@ private:
     WindowCycle cycle_;
 };
 
-// The program's icon on the window (_NET_WM_ICON on X), from the pixels the build drew.
+// The program's icon on the window, from the pixels the build drew: on X at every size, elsewhere
+// the one SDL takes, of 64 pixels.
 void set_window_icon(SDL_Window* window) {
-    // SDL reads the pixels without writing them.
-    const OwnedSurface icon(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(WINDOW_ICON_PIXELS), WINDOW_ICON_SIZE,
-                                                               WINDOW_ICON_SIZE, 32, WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888));
-    if (icon != nullptr) SDL_SetWindowIcon(window, icon.get());
+    if (set_x_window_icons(window)) return;
+    const std::uint32_t* pixels = WINDOW_ICON_PIXELS;
+    for (int i = 0; i < WINDOW_ICON_COUNT; ++i) {
+        const int side = WINDOW_ICON_SIZES[i];
+        if (side == 64 || i == WINDOW_ICON_COUNT - 1) {
+            // SDL reads the pixels without writing them.
+            const OwnedSurface icon(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), side, side, 32, side * 4,
+                                                                       SDL_PIXELFORMAT_ARGB8888));
+            if (icon != nullptr) SDL_SetWindowIcon(window, icon.get());
+            return;
+        }
+        pixels += static_cast<std::ptrdiff_t>(side) * side;
+    }
 }
 
 // Window pixels across and down for each of a width × height screen's: what the desktop's scale
