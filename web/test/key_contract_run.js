@@ -16,9 +16,9 @@ const { WIDTH, HEIGHT, expectedFrame, readBmp } = require("./scene.js");
 
 const START_LIGHT = { colour: COLOUR_NAMES.red, intensity: 255, falloff: 1.0, on: true, x: 0, y: 0 };
 const AWAY = { ...START_LIGHT, on: false };
-// Paints of the probe's page, each after a window cycle, that the probe's "held … yes" is asked
-// after, as the table has it: a few cycles after the step before.
-const PAINTS_BEFORE_HELD = 3;
+// Paints of the probe's page, each after a window cycle, that the probe's questions are asked
+// after, as the table has it: a few cycles after the step before, which have taken in its keys.
+const PAINTS_BEFORE_ASKING = 3;
 const CLOSE_SKIP = "the page has no close button";
 
 // The frames a "shows" step may expect, by the step's words, for naming what a page showed instead.
@@ -168,13 +168,20 @@ class CaseRun {
     }, kind, code);
   }
 
-  async held(code, expected) {
+  // Waits for a few window cycles: the probe draws between questions, so each paint of the page
+  // comes after a cycle that copied its lines.
+  async cyclesRun() {
     const painted = await this.page.evaluate(() => window.lightdemoPage.presents);
     await this.page.waitForFunction((target) => window.lightdemoPage.presents >= target || window.lightdemoPage.state !== "running",
-                                    { timeout: WAIT_MS, polling: "raf" }, painted + PAINTS_BEFORE_HELD);
+                                    { timeout: WAIT_MS, polling: "raf" }, painted + PAINTS_BEFORE_ASKING);
+    await expectRunning(this.page, "the probe should answer");
+  }
+
+  async held(code, expected) {
+    await this.cyclesRun();
     const first = await this.ask(1, code);
     if (expected === "yes") {
-      assert.equal(first, "yes", `whether PC code ${code} is held, asked ${PAINTS_BEFORE_HELD} paints after the step before`);
+      assert.equal(first, "yes", `whether PC code ${code} is held, asked ${PAINTS_BEFORE_ASKING} paints after the step before`);
       return;
     }
     const deadline = Date.now() + WAIT_MS;
@@ -184,6 +191,7 @@ class CaseRun {
   }
 
   async typed(words) {
+    await this.cyclesRun();
     const deadline = Date.now() + WAIT_MS;
     let typed = await this.ask(2);
     while (typed === "") {
