@@ -40,11 +40,17 @@ async function expectRunning(page, what) {
   if (state !== "running") assert.fail(`the program is ${state} (exit code ${exitCode}) where ${what}`);
 }
 
-// Records the key events that reach the page, to check that each step gave the keys it meant.
-function recordKeyEvents() {
+// Records the key events that the browser gives the page, to check that each step gave the keys
+// it meant; and while the page is away (lightdemoAway), keeps them from the page's own listeners,
+// as another window that has the keyboard would.
+function watchKeyEvents() {
   window.lightdemoKeyEventsSeen = [];
+  window.lightdemoAway = false;
   for (const type of ["keydown", "keyup"]) {
-    window.addEventListener(type, (event) => window.lightdemoKeyEventsSeen.push(`${type} ${event.code} ${JSON.stringify(event.key)}`), true);
+    window.addEventListener(type, (event) => {
+      window.lightdemoKeyEventsSeen.push(`${type} ${event.code} ${JSON.stringify(event.key)}`);
+      if (window.lightdemoAway) event.stopImmediatePropagation();
+    }, true);
   }
 }
 
@@ -71,7 +77,10 @@ class CaseRun {
       if (up) actions.push({ type: "keyUp", value: key.firefox });
       await this.page.mainFrame().browsingContext.performActions([{ type: "key", id: `lightdemo_${keyboard}`, actions }]);
     } else if (down && up) {
-      await this.page.keyboard.press(key[this.browserName]);
+      // Both sent at once, not the release after the press's answer, so that the browser takes
+      // them in together, as it takes a quick tap; Firefox's press sends both as one action list.
+      const keyboard = this.page.keyboard;
+      await (this.browserName === "firefox" ? keyboard.press(key.firefox) : Promise.all([keyboard.down(key.chromium), keyboard.up(key.chromium)]));
     } else if (down) {
       await this.page.keyboard.down(key[this.browserName]);
     } else {
@@ -117,16 +126,22 @@ class CaseRun {
     }
   }
 
-  // The window loses the keyboard, and the keys held go up while another window has it: the page
-  // gets their releases only because its focus loss is made up, after the loss.
+  // The window loses the keyboard, and the keys held go up while another window has it, which
+  // the page's listeners never hear of.
   async away() {
-    await this.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    await this.page.evaluate(() => {
+      window.dispatchEvent(new Event("blur"));
+      window.lightdemoAway = true;
+    });
     this.heldByProgram.clear();
     for (const name of [...this.pressedInBrowser]) await this.up(name);
   }
 
   async back() {
-    await this.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await this.page.evaluate(() => {
+      window.lightdemoAway = false;
+      window.dispatchEvent(new Event("focus"));
+    });
   }
 
   // Reads the canvas at each new paint until it shows `words`' frame below the overlay and the
@@ -138,8 +153,13 @@ class CaseRun {
     let presents = -1;
     let matched = false;
     for (;;) {
-      await this.page.waitForFunction((seen) => window.lightdemoPage.presents > seen || window.lightdemoPage.state !== "running",
-                                      { timeout: WAIT_MS, polling: "raf" }, presents);
+      try {
+        await this.page.waitForFunction((seen) => window.lightdemoPage.presents > seen || window.lightdemoPage.state !== "running",
+                                        { timeout: WAIT_MS, polling: "raf" }, presents);
+      } catch (error) {
+        if (error.name !== "TimeoutError") throw error;
+        assert.fail(`no frame painted for ${WAIT_MS} ms where "${name}" should be shown: the program draws none`);
+      }
       const shown = await readCanvas(this.page);
       await expectRunning(this.page, `the frame should show "${name}"`);
       presents = shown.presents;
@@ -237,7 +257,7 @@ async function runCase(browser, browserName, url, program, contractCase, frames)
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.evaluateOnNewDocument(recordKeyEvents);
+  await page.evaluateOnNewDocument(watchKeyEvents);
   await page.goto(url);
   await page.waitForFunction(() => window.lightdemoPage.state !== "loading", { timeout: WAIT_MS });
   await expectRunning(page, "the case starts");
