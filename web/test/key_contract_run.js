@@ -20,6 +20,10 @@ const AWAY = { ...START_LIGHT, on: false };
 // after, as the table has it: a few cycles after the step before, which have taken in its keys.
 const PAINTS_BEFORE_ASKING = 3;
 const CLOSE_SKIP = "the page has no close button";
+// The probe's questions, as key_probe.cpp numbers them.
+const ASK_HELD = 1;
+const ASK_TYPED = 2;
+const ASK_END = 3;
 
 // The frames a "shows" step may expect, by the step's words, for naming what a page showed instead.
 function knownFrames(background) {
@@ -144,13 +148,15 @@ class CaseRun {
     });
   }
 
-  // Reads the canvas at each new paint until it shows `words`' frame below the overlay and the
-  // next paint still does.
+  // Reads the canvas at each paint after the step until two paints in a row show `words`' frame
+  // below the overlay: the frame already on the canvas may be from before the step (nothing is
+  // painted while the demo waits), and a frame may pass on the way to the one expected (a light
+  // on its way off the screen).
   async shows(words) {
     const name = words.join(" ");
     const expected = this.frames.get(name);
     const deadline = Date.now() + WAIT_MS;
-    let presents = -1;
+    let presents = await this.page.evaluate(() => window.lightdemoPage.presents);
     let matched = false;
     for (;;) {
       try {
@@ -165,7 +171,6 @@ class CaseRun {
       presents = shown.presents;
       const differing = differingBelowOverlay(shown.pixels, expected);
       if (matched && differing === 0) return;
-      if (matched) assert.fail(`"${name}" shown, then ${nameOfFrame(this.frames, shown.pixels)}`);
       matched = differing === 0;
       if (!matched && Date.now() > deadline) assert.fail(`${nameOfFrame(this.frames, shown.pixels)} shown for ${WAIT_MS} ms where "${name}" should be`);
     }
@@ -199,13 +204,13 @@ class CaseRun {
 
   async held(code, expected) {
     await this.cyclesRun();
-    const first = await this.ask(1, code);
+    const first = await this.ask(ASK_HELD, code);
     if (expected === "yes") {
       assert.equal(first, "yes", `whether PC code ${code} is held, asked ${PAINTS_BEFORE_ASKING} paints after the step before`);
       return;
     }
     const deadline = Date.now() + WAIT_MS;
-    for (let answer = first; answer !== "no"; answer = await this.ask(1, code)) {
+    for (let answer = first; answer !== "no"; answer = await this.ask(ASK_HELD, code)) {
       if (Date.now() > deadline) assert.fail(`PC code ${code} still held after ${WAIT_MS} ms`);
     }
   }
@@ -213,10 +218,10 @@ class CaseRun {
   async typed(words) {
     await this.cyclesRun();
     const deadline = Date.now() + WAIT_MS;
-    let typed = await this.ask(2);
+    let typed = await this.ask(ASK_TYPED);
     while (typed === "") {
       if (Date.now() > deadline) assert.fail(`nothing typed within ${WAIT_MS} ms`);
-      typed = await this.ask(2);
+      typed = await this.ask(ASK_TYPED);
     }
     assert.equal(typed, words.join(" "), "the typed keys, oldest first");
   }
@@ -244,7 +249,7 @@ class CaseRun {
     const { state } = await pageState(this.page);
     if (state !== "running") return;
     if (program === "probe") {
-      await this.page.evaluate(() => Module._lightdemo_probe_ask(3, 0));
+      await this.page.evaluate((end) => Module._lightdemo_probe_ask(end, 0), ASK_END);
     } else {
       for (const name of [...this.pressedInBrowser]) await this.up(name);
       await this.page.keyboard.down("Escape");
@@ -257,23 +262,26 @@ async function runCase(browser, browserName, url, program, contractCase, frames)
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.evaluateOnNewDocument(watchKeyEvents);
-  await page.goto(url);
-  await page.waitForFunction(() => window.lightdemoPage.state !== "loading", { timeout: WAIT_MS });
-  await expectRunning(page, "the case starts");
-  assert.equal(await page.evaluate(() => window.lightdemoPage.program), program, "the build the page runs");
-  const run = new CaseRun(page, browserName, frames);
-  for (const step of contractCase.steps) {
-    try {
-      await run.step(step);
-    } catch (error) {
-      error.message = `line ${step.line}, "${[step.name, ...step.words].join(" ")}": ${error.message}`;
-      throw error;
+  try {
+    await page.evaluateOnNewDocument(watchKeyEvents);
+    await page.goto(url);
+    await page.waitForFunction(() => window.lightdemoPage.state !== "loading", { timeout: WAIT_MS });
+    await expectRunning(page, "the case starts");
+    assert.equal(await page.evaluate(() => window.lightdemoPage.program), program, "the build the page runs");
+    const run = new CaseRun(page, browserName, frames);
+    for (const step of contractCase.steps) {
+      try {
+        await run.step(step);
+      } catch (error) {
+        error.message = `line ${step.line}, "${[step.name, ...step.words].join(" ")}": ${error.message}`;
+        throw error;
+      }
     }
+    await run.end(contractCase.program);
+    assert.deepEqual(errors, [], "errors on the page");
+  } finally {
+    await page.close();
   }
-  await run.end(contractCase.program);
-  assert.deepEqual(errors, [], "errors on the page");
-  await page.close();
 }
 
 function contractTests(browserName) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr char NAME[] = "key probe";
 
+// The questions, as the tests number them (key_contract_run.js).
 enum Question { ask_held = 1, ask_typed = 2, ask_end = 3 };
 
 std::atomic<int> question{0};
