@@ -51,6 +51,21 @@ Pipe direct(posix_spawn_file_actions_t& actions, int stream, ChildOutput how) {
 
 }  // namespace
 
+std::string shell_quoted(const std::string& word) {
+    // Appended piece by piece: g++ 12 warns wrongly of overlapping copies (-Wrestrict) in a sum
+    // of strings at -O2.
+    std::string quoted(1, '\'');
+    for (const char c : word) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 std::vector<std::string> environment_without(const std::vector<std::string>& names) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {

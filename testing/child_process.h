@@ -24,6 +24,9 @@ struct ChildSetup {
     int descriptor_3 = -1;  // when ≥ 0: given to the child as its file descriptor 3
 };
 
+// `word` as one word of a POSIX shell's command line, in single quotes, a quote within it too.
+std::string shell_quoted(const std::string& word);
+
 // The environment of this process, without the entries whose names are listed.
 std::vector<std::string> environment_without(const std::vector<std::string>& names);
 

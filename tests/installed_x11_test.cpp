@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/child_process.h"
 #include "testing/temp_folder.h"
 #include "testing/x11_session.h"
 
@@ -28,7 +29,7 @@ std::string entry_value(const std::filesystem::path& entry, const std::string& k
     return {};
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) { return shell_quoted(path.string()); }
 
 // One way of starting the demo: `command` run by the shell with `path_folder` first on PATH, in
 // the working directory `directory`.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "testing/child_process.h"
 #include "testing/demo_window.h"
 #include "testing/scene_model.h"
 #include "testing/temp_folder.h"
@@ -37,7 +38,7 @@ constexpr std::uint32_t CYAN = 0x00FFFF;
 const fs::path windows_build = LIGHTDEMO_WINDOWS_BUILD_DIR;
 const fs::path wine_run = LIGHTDEMO_SOURCE_DIR "/tools/wine-run.sh";
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) { return shell_quoted(path.string()); }
 
 std::vector<char> file_bytes(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
