@@ -60,7 +60,7 @@ copy_at_rest() {
         if error=$(copy_files "$prefix.at-rest" "$copy" 2>&1); then
             return 0
         fi
-        echo "$0: copying $prefix.at-rest to $copy failed (attempt $attempt of 3): ${error%%$'\n'*}" >&2
+        echo "${0##*/}: copying $prefix.at-rest to $copy failed (attempt $attempt of 3): ${error%%$'\n'*}" >&2
     done
     return 1
 }
@@ -101,7 +101,7 @@ start_session() {
     # 2 is a server already running.
     WINEPREFIX=$prefix wineserver -p"$session_linger" </dev/null >/dev/null 2>&1 || status=$?
     if [[ $status -ne 0 && $status -ne 2 ]]; then
-        echo "$0: the Wine server of $prefix did not start (status $status)" >&2
+        echo "${0##*/}: the Wine server of $prefix did not start (status $status)" >&2
         return 1
     fi
     # Its first program starts the system processes; from then the server keeps them.
