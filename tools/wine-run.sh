@@ -78,7 +78,10 @@ make_prefix() {
         if [[ ! -d "$prefix.at-rest" ]]; then
             local fresh
             fresh=$(mktemp -d "$prefix.making.XXXXXX")
-            WINEPREFIX=$fresh wineboot -i </dev/null >/dev/null 2>&1
+            if ! WINEPREFIX=$fresh wineboot -i </dev/null >/dev/null 2>&1; then
+                echo "${0##*/}: wineboot could not make the prefix $prefix" >&2
+                exit 1
+            fi
             # The registry reaches the prefix's files when the server ends.
             WINEPREFIX=$fresh wineserver -w
             rm -f "$fresh/wineserver"
