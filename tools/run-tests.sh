@@ -20,8 +20,11 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # Wine's prefix is made afresh once, by the Windows build's first Wine program, and shared by
-# the rest of the run.
-rm -rf build/windows/wine-prefix build/windows/wine-prefix.lock
+# the rest of the run; a server left from an earlier run is ended first.
+if [[ -d build/windows/wine-prefix ]]; then
+    bash tools/wine-run.sh --stop "$PWD/build/windows/wine-prefix"
+fi
+rm -rf build/windows/wine-prefix build/windows/wine-prefix.*
 
 for preset in windows debug release release-gcc asan tsan web fuzz; do
     echo "== $preset"
