@@ -16,7 +16,7 @@
 #include "platform/linux/window_sides.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/screen/window_pixels.h"
-#include "platform/sdl/desktop_scale.h"
+#include "platform/linux/desktop_scale.h"
 #include "platform/sdl/key_table_sdl.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x_desktop.h"

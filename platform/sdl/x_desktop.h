@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/desktop_scale.h"
+#include "platform/linux/desktop_scale.h"
 
 struct SDL_Window;
 struct _XDisplay;

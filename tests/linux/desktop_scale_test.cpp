@@ -1,6 +1,6 @@
 // The scale a Linux desktop asks of the window, and the one its work area holds.
 
-#include "platform/sdl/desktop_scale.h"
+#include "platform/linux/desktop_scale.h"
 
 #include <gtest/gtest.h>
 

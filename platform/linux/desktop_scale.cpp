@@ -1,4 +1,4 @@
-#include "platform/sdl/desktop_scale.h"
+#include "platform/linux/desktop_scale.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,8 @@
 #pragma once
 // How many window pixels a screen pixel takes on a scaled Linux desktop: the largest whole number
 // that the desktop's scale asks for and the work area holds, so that every pixel stays a sharp
-// square (1.5 would blur). Internal to the SDL side; no SDL or X in it, so tests read it as a
+// square (1.5 would blur). Internal to the platform layer: what any X side of the Linux build
+// reads of the desktop's scale, with no window system's headers in it, so tests read it as a
 // table.
 
 // The whole scale the desktop asks for: GDK_SCALE where it is set to a whole number of 1 or more
