@@ -300,6 +300,12 @@ public:
         const std::string exe = program == KeyProgram::demo ? "demo/lightdemo.exe" : "tests/windows/key_probe.exe";
         return start_command(program, {"bash", wine_run_, prefix_.string(), exe}, build.string());
     }
+    // The X focus back, and the window clicked, as a user gives a window the keyboard again:
+    // Wine does not make its window active again when it regains X's focus alone.
+    bool give_activation_back() override {
+        return make_active() && xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(WIDTH / 2),
+                                         std::to_string(HEIGHT / 2), "click", "1"});
+    }
 
 private:
     const std::string wine_run_ = LIGHTDEMO_SOURCE_DIR "/tools/wine-run.sh";
