@@ -268,7 +268,7 @@ void expect_typed(const KeyStep& step, KeySide& side) {
         const std::vector<std::string> keys = words_in(*answer);
         if (keys.empty() && !typed.empty()) break;
         typed.insert(typed.end(), keys.begin(), keys.end());
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "line " << step.line << ": nothing typed; " << side.report();
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "line " << step.line << ": nothing typed; " << side.report();
         std::this_thread::sleep_for(A_FEW_CYCLES);
     }
     EXPECT_EQ(joined(typed), joined(step.typed)) << "line " << step.line << ": the typed keys, oldest first";
