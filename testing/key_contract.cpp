@@ -291,7 +291,30 @@ void expect_held(const KeyStep& step, KeySide& side) {
     EXPECT_EQ(answer.value_or("no answer"), "no") << "line " << step.line << ": PC code " << step.code << " let go";
 }
 
-void run_step(const KeyStep& step, KeySide& side) {
+// The PC code of a letter key, a to z.
+int letter_code(char letter) {
+    static constexpr int CODES[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    return CODES[letter - 'a'];
+}
+
+// Waits until the probe's window has taken in every letter typed: until the last one is held.
+// Letters typed at once may reach the window over more than one cycle on a loaded machine, and a
+// look at the typed keys before the last has come would take the first ones out of the queue.
+// Only the last letter is looked at, which lets its release go on.
+void wait_until_typed(const KeyStep& step, KeySide& side) {
+    const std::string command = "held " + std::to_string(letter_code(step.keys.back()[0]));
+    const auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
+    for (;;) {
+        const std::optional<std::string> answer = side.ask(command);
+        ASSERT_TRUE(answer) << "line " << step.line << ": the probe gave no answer to " << command << "; " << side.report();
+        if (*answer == "yes") return;
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "line " << step.line << ": the last letter never came; " << side.report();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void run_step(const KeyStep& step, KeyProgram program, KeySide& side) {
     const std::string at = "line " + std::to_string(step.line) + ": ";
     switch (step.kind) {
     case KeyStep::Kind::down:
@@ -301,8 +324,11 @@ void run_step(const KeyStep& step, KeySide& side) {
         ASSERT_TRUE(side.release(step.keys[0])) << at << "could not release " << step.keys[0] << "; " << side.report();
         return;
     case KeyStep::Kind::tap:
-    case KeyStep::Kind::type:
         ASSERT_TRUE(side.tap(step.keys)) << at << "could not tap " << joined(step.keys) << "; " << side.report();
+        return;
+    case KeyStep::Kind::type:
+        ASSERT_TRUE(side.tap(step.keys)) << at << "could not type " << joined(step.keys) << "; " << side.report();
+        if (program == KeyProgram::probe) wait_until_typed(step, side);
         return;
     case KeyStep::Kind::waiting:
         ASSERT_TRUE(side.wait_until_waiting()) << at << "the demo went on drawing; " << side.report();
@@ -338,7 +364,7 @@ void run_key_case(const KeyCase& key_case, KeySide& side) {
     if (key_case.uses(KeyStep::Kind::close) && !side.has_close_button()) GTEST_SKIP() << "the window has no close button";
     ASSERT_TRUE(side.start(key_case.program)) << "line " << key_case.line << ": the program's window did not show; " << side.report();
     for (const KeyStep& step : key_case.steps) {
-        run_step(step, side);
+        run_step(step, key_case.program, side);
         if (testing::Test::HasFatalFailure()) {
             side.end();
             return;
