@@ -177,7 +177,7 @@ public:
         if (x().has_ended(pid_)) return wait_for_exit(std::chrono::seconds(0));
         if (program_ == KeyProgram::probe) {
             probe_->send("quit");
-            return wait_for_exit(LIMIT) >= 0 ? 0 : -1;
+            return wait_for_exit(LIMIT);
         }
         if (!make_active()) return -1;
         return x().hold_key_until_exit(pid_, "Escape", LIMIT);
@@ -186,6 +186,8 @@ public:
 
 protected:
     virtual X11Session& x() = 0;
+    // Whether the scenes can be worked out: the build has made the demo's picture.
+    bool has_background() const { return background_.size() == static_cast<std::size_t>(WIDTH) * HEIGHT; }
     // Gives the window (or the compositor's) the X input focus the keys go to.
     virtual bool make_active() = 0;
 
@@ -260,7 +262,7 @@ protected:
 
     // Starts the script of `command` and waits until its window shows `program`'s first frame.
     bool start_command(KeyProgram program, const std::vector<std::string>& command, const std::string& directory) {
-        if (!x_.started()) return false;
+        if (!x_.started() || !has_background()) return false;
         const std::string script = start_script(program, command);
         if (script.empty()) return false;
         pid_ = x_.start_program(script, directory);
@@ -319,7 +321,7 @@ private:
 class WaylandSide : public SideBase {
 public:
     bool start(KeyProgram program) override {
-        if (!weston_.started()) return false;
+        if (!weston_.started() || !has_background()) return false;
         const std::string path = program == KeyProgram::demo ? LIGHTDEMO_BINARY_DIR "/demo/lightdemo" : LIGHTDEMO_BINARY_DIR "/tests/key_probe";
         const std::string script = start_script(program, {path});
         if (script.empty()) return false;
