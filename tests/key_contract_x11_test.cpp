@@ -160,8 +160,8 @@ class SideBase : public KeySide {
 public:
     SideBase() : background_(read_background(LIGHTDEMO_BINARY_DIR "/ow.bmp")) {}
 
-    bool press(const std::string& key) override { return xdotool({"keydown", key}); }
-    bool release(const std::string& key) override { return xdotool({"keyup", key}); }
+    bool press(const std::string& key) override { return xdotool({"keydown", key}) && wait_until_server_has(key, true); }
+    bool release(const std::string& key) override { return xdotool({"keyup", key}) && wait_until_server_has(key, false); }
     bool tap(const std::vector<std::string>& keys) override {
         std::vector<std::string> arguments = {"key", "--delay", "0"};
         arguments.insert(arguments.end(), keys.begin(), keys.end());
@@ -210,6 +210,42 @@ protected:
         return program == KeyProgram::demo ? lit_scene(background_, 0xFF0000) : probe_frame();
     }
     int first_compared_row(KeyProgram program) const { return program == KeyProgram::demo ? OVERLAY_BOTTOM : 0; }
+
+    // Waits until the X server holds `key` (an X keysym name) down or up as `down` says. XTEST's
+    // keys join the server's input queue, which it may take in after a request of another client
+    // that came later: a change of focus must not overtake the keys sent before it.
+    bool wait_until_server_has(const std::string& key, bool down) {
+        Display* display = XOpenDisplay(x().display().c_str());
+        if (display == nullptr) return false;
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+        bool reached = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (code != 0 && !reached && std::chrono::steady_clock::now() < deadline) {
+            char keys[32] = {};
+            XQueryKeymap(display, keys);
+            reached = ((keys[code / 8] >> (code % 8)) & 1) == (down ? 1 : 0);
+            if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        XCloseDisplay(display);
+        return reached;
+    }
+
+    // Sends `window` a KeyRelease of `key` (an X keysym name) as the server would.
+    bool send_key_release(unsigned long window, const std::string& key) {
+        Display* display = XOpenDisplay(x().display().c_str());
+        if (display == nullptr) return false;
+        XEvent event{};
+        event.xkey.type = KeyRelease;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+        event.xkey.same_screen = True;
+        const bool sent = event.xkey.keycode != 0 && XSendEvent(display, window, False, KeyReleaseMask, &event) != 0;
+        XSync(display, False);
+        XCloseDisplay(display);
+        return sent;
+    }
 
     // What the window's close button sends on X: WM_DELETE_WINDOW, through the server, before any
     // key pressed after it.
@@ -330,12 +366,23 @@ public:
         place_ = weston_.wait_until_found(first_frame(program), WIDTH, HEIGHT, first_compared_row(program), LIMIT);
         return place_.found();
     }
+    // A key let go while weston's window has lost X's focus reaches the other window, and weston
+    // would go on holding it, as its X backend learns of no key but its own window's, and drop the
+    // next press of it. A compositor on a real seat sees every key; so weston is told of the
+    // release, as its own window's event, while no surface of its has the keyboard.
+    bool release(const std::string& key) override {
+        return SideBase::release(key) && (!away_ || send_key_release(weston_.window(), key));
+    }
     // weston's window loses X's focus to another window, and weston takes the keyboard from the
     // surface.
-    bool take_activation_away() override { return weston_.x().focus_another_window(); }
+    bool take_activation_away() override {
+        away_ = weston_.x().focus_another_window();
+        return away_;
+    }
     // Back to weston, and the surface clicked, as a user gives a window the keyboard again:
     // weston does not always hand it back when its own window regains X's focus.
     bool give_activation_back() override {
+        away_ = false;
         return make_active() &&
                xdotool({"mousemove", std::to_string(place_.x + WIDTH / 2), std::to_string(place_.y + HEIGHT / 2), "click", "1"}) &&
                weston_.pointer_to_corner();
@@ -361,6 +408,7 @@ protected:
 private:
     WestonSession weston_;
     SurfacePlace place_;
+    bool away_ = false;
 };
 
 // A case's name as gtest names a test: its words run together, each capitalised.
