@@ -94,13 +94,14 @@ public:
     // The script's line that gives it this channel as its standard input and output.
     std::string redirections() const { return "exec <" + quoted(in_path_.string()) + " >" + quoted(out_path_.string()) + "\n"; }
 
-    void send(const std::string& line) const {
+    bool send(const std::string& line) const {
         const std::string text = line + "\n";
-        if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+        return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
+    // The program's answer to `command`, one line; none when it gave none within `limit`.
     std::optional<std::string> ask(const std::string& command, std::chrono::seconds limit) {
-        send(command);
+        if (!send(command)) return std::nullopt;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             const std::size_t end = pending_.find('\n');
@@ -127,8 +128,8 @@ private:
     std::string pending_;
 };
 
-// The overlay's pixels once they have stayed the same for STILL_FOR, as `overlay` gives them;
-// false when they did not within the limit.
+// Whether the overlay's pixels, as `overlay` gives them, stay the same for STILL_FOR within the
+// limit.
 bool overlay_keeps_still(const std::function<std::vector<std::uint32_t>()>& overlay) {
     const auto deadline = std::chrono::steady_clock::now() + LIMIT;
     std::vector<std::uint32_t> last = overlay();
@@ -176,7 +177,7 @@ public:
         if (pid_ <= 0) return -1;
         if (x().has_ended(pid_)) return wait_for_exit(std::chrono::seconds(0));
         if (program_ == KeyProgram::probe) {
-            probe_->send("quit");
+            if (!probe_->send("quit")) return -1;
             return wait_for_exit(LIMIT);
         }
         if (!make_active()) return -1;
