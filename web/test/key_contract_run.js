@@ -101,6 +101,8 @@ class CaseRun {
   }
 
   async up(name) {
+    // A key held as the page went away went up then, in the window that took the keyboard.
+    if (!this.pressedInBrowser.has(name)) return;
     await this.key(name, false, true);
     this.pressedInBrowser.delete(name);
     this.heldByProgram.delete(name);
