@@ -23,7 +23,8 @@ from graphs import strongly_connected
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # The folders of platform/, lowest first; a new folder is one entry in its rank.
 RANKS = [
-    ('text', 'keys', 'bmp'),
+    # system/ only declares what each system defines (system/system.h), for every rank to call.
+    ('system', 'text', 'keys', 'bmp'),
     ('drawing',),
     ('screen',),
     ('program',),

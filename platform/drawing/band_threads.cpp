@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/cores.h"
+#include "platform/system/system.h"
 #include "platform/drawing/recorded_drawing.h"
 
 namespace {

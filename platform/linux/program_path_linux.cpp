@@ -1,4 +1,4 @@
-#include "platform/program/program_path.h"
+#include "platform/system/system.h"
 
 // argv[0] is the path the program was started by, in the bytes its file name has.
 std::string running_program_path(int argc, char** argv) { return argc >= 1 && argv != nullptr && argv[0] != nullptr ? argv[0] : ""; }

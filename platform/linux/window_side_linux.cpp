@@ -5,7 +5,7 @@
 
 #include "platform/linux/window_choice.h"
 #include "platform/linux/window_sides.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 void run_window_side(Screen& screen, const std::string& title, const WindowOpened& opened) {
     const WindowChoice choice = choose_window_system(std::getenv(WINDOW_SYSTEM_VARIABLE), std::getenv("SDL_VIDEODRIVER"),

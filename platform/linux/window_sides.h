@@ -1,11 +1,11 @@
 #pragma once
 // The two window sides of the Linux build, sdl/ and wayland/: each gives its part of the side's
-// table (window.h), and linux/window_side_linux.cpp runs the one that window_choice.h chooses.
+// table (system/system.h), and linux/window_side_linux.cpp runs the one that window_choice.h chooses.
 // Internal to the platform layer.
 
 #include <string>
 
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 namespace sdl_side {
 // Opens the window through SDL and serves it until the last cycle, as run_window_side does;

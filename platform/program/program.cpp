@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/program/program_path.h"
+#include "platform/system/system.h"
 #include "platform/program/program_watch.h"
 #include "platform/screen.h"
 #include "platform/screen/shared_screen.h"

@@ -1,5 +1,5 @@
 // The screen operations: opening and closing, the lock and the line marks. The window itself is
-// the window side's (window.h).
+// the window side's (system/system.h, screen/window.h).
 
 #include "platform/screen.h"
 
@@ -11,7 +11,7 @@
 #include "platform/keys/key_state.h"
 #include "platform/screen/screen_watch.h"
 #include "platform/screen/shared_screen.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 namespace {
 

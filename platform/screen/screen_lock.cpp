@@ -1,7 +1,7 @@
 #include "platform/drawing/screen_target.h"
 
 #include "platform/screen/shared_screen.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 void take_screen_lock(Screen& screen) {
     serve_window_before_lock(screen);

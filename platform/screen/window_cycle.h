@@ -25,7 +25,7 @@
 #include "platform/keys/key_state.h"
 #include "platform/screen/shared_screen.h"
 #include "platform/screen/window_pixels.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 // Every side's cycle comes about this often.
 inline constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);

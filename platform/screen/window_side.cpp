@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 #include "platform/screen/window_cycle.h"
 

@@ -21,7 +21,7 @@
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x_desktop.h"
 #include "platform/sdl/x_window.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 namespace {
 

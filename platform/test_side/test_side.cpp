@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/screen/window_cycle.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/cores.h"
+#include "platform/system/system.h"
 
 #include <emscripten/em_asm.h>
 

@@ -1,4 +1,4 @@
-#include "platform/program/program_path.h"
+#include "platform/system/system.h"
 #include "platform/program.h"
 
 // The page names the program in argv[0] (Module.thisProgram, web/page/page.js).

@@ -10,7 +10,7 @@
 
 #include "platform/screen/window_cycle.h"
 #include "platform/web/page_window.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 namespace {
 

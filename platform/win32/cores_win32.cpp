@@ -1,4 +1,4 @@
-#include "platform/cores.h"
+#include "platform/system/system.h"
 
 #include "platform/win32/win32_api.h"
 

@@ -1,4 +1,4 @@
-#include "platform/program/program_path.h"
+#include "platform/system/system.h"
 #include "platform/program.h"
 #include "platform/win32/wide_text.h"
 

@@ -20,7 +20,7 @@
 #include "platform/screen/window_pixels.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_keys.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 
 namespace {
 
