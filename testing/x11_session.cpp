@@ -284,6 +284,22 @@ std::vector<unsigned long> X11Session::windows_of_class(const std::string& windo
     return found;
 }
 
+bool X11Session::send_close_request(unsigned long window) {
+    Display* x = XOpenDisplay(display_.c_str());
+    if (x == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
+    XSync(x, False);
+    XCloseDisplay(x);
+    return sent;
+}
+
 bool X11Session::focus_another_window() {
     if (x_ == nullptr) return false;
     if (other_window_ == 0) {

@@ -66,6 +66,9 @@ public:
     // corner, made at the first call, as a click into another program's window would; true once
     // it has the focus.
     bool focus_another_window();
+    // What a window's close button sends on X: WM_DELETE_WINDOW to `window`, through the server,
+    // so that it arrives before any key pressed after it; true once sent.
+    bool send_close_request(unsigned long window);
     // Runs xdotool with these arguments on this display; true when it succeeded.
     bool xdotool(const std::vector<std::string>& arguments);
     // Holds `key` (an xdotool key name) down through XTEST until program `pid` ends, however

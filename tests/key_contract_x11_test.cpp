@@ -243,24 +243,6 @@ protected:
         return sent;
     }
 
-    // What the window's close button sends on X: WM_DELETE_WINDOW, through the server, before any
-    // key pressed after it.
-    bool send_close_request(unsigned long window) {
-        Display* display = XOpenDisplay(x().display().c_str());
-        if (display == nullptr) return false;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-        XSync(display, False);
-        XCloseDisplay(display);
-        return sent;
-    }
-
     std::vector<std::uint32_t> background_;
     TempFolder folder_{"lightdemo_keys_"};
     std::unique_ptr<ProbeChannel> probe_;
@@ -273,7 +255,7 @@ class XWindowSide : public SideBase {
 public:
     bool take_activation_away() override { return x_.focus_another_window(); }
     bool give_activation_back() override { return make_active(); }
-    bool press_close_button() override { return send_close_request(window_); }
+    bool press_close_button() override { return x().send_close_request(window_); }
     bool wait_until_waiting() override {
         return overlay_keeps_still([this] {
             int width = 0;

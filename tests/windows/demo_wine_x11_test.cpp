@@ -81,20 +81,7 @@ protected:
 
     // What the window's close button sends: WM_DELETE_WINDOW, through the server, before any
     // key pressed after it.
-    void request_close() {
-        Display* x = XOpenDisplay(x_.display().c_str());
-        ASSERT_NE(x, nullptr);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x, window_, False, NoEventMask, &event);
-        XSync(x, False);
-        XCloseDisplay(x);
-    }
+    void request_close() { ASSERT_TRUE(x_.send_close_request(window_)) << x_.report(demo_); }
 
     // The window found at the start is the one still shown; Escape then ends the demo with 0.
     void end_with_escape() {
