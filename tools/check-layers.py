@@ -30,7 +30,7 @@ RANKS = [
     ('program',),
     # The systems and their window sides; the build takes those of its own. test_side/ is the
     # window side made for tests, and watched/ the tests' watching of the others.
-    ('linux', 'sdl', 'stdio', 'wayland', 'web', 'win32', 'test_side', 'watched'),
+    ('linux', 'posix', 'sdl', 'wayland', 'web', 'win32', 'test_side', 'watched'),
 ]
 RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}
 FORBIDDEN = [('bench/', 'tests/'), ('fuzz/', 'tests/'), ('platform/', 'tests/'), ('platform/', 'tools/'),

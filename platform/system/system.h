@@ -1,6 +1,6 @@
 #pragma once
 // What a system gives the platform: everything the folders of one system define (linux/ with
-// stdio/ and its window sides sdl/ and wayland/; win32/; web/ with stdio/), and nothing else
+// posix/ and its window sides sdl/ and wayland/; win32/; web/ with posix/), and nothing else
 // does. A new system, or a new window side of one, defines what is here. Internal to the
 // platform layer; free of any window system's headers, so that every rank of the platform may
 // call what it lists.
