@@ -31,7 +31,9 @@ def main(folders):
         for fields in symbols(obj, '--defined-only', '-g'):
             if len(fields) == 3 and fields[1] in 'TWBDRV':
                 definers[fields[2]].add(obj)
-    needs = {obj: {fields[-1] for fields in symbols(obj, '-u')} for obj in objects}
+    # An undefined symbol's line is its type and its name; the name, demangled, has spaces of its own.
+    needs = {obj: {fields[1] + (' ' + fields[2] if len(fields) == 3 else '') for fields in symbols(obj, '-u') if len(fields) >= 2}
+             for obj in objects}
     calls = {obj: {d for s in needs[obj] for d in definers.get(s, ()) if d != obj} for obj in objects}
 
     groups = strongly_connected(objects, calls)

@@ -21,18 +21,35 @@ import sys
 from graphs import strongly_connected
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-# The folders of platform/, lowest first; a new folder is one entry in its rank.
+# The folders of platform/, lowest first; a new folder is one entry in its rank. The folders of
+# the systems and their window sides, each with a CMakeLists.txt of its own that adds it to the
+# build of its system, stand at the top with the last rank, without an entry: a new side is a
+# folder and no more here.
 RANKS = [
     # system/ only declares what each system defines (system/system.h), for every rank to call.
     ('system', 'text', 'keys', 'bmp'),
     ('drawing',),
     ('screen',),
     ('program',),
-    # The systems and their window sides; the build takes those of its own. test_side/ is the
-    # window side made for tests, and watched/ the tests' watching of the others.
-    ('linux', 'posix', 'sdl', 'wayland', 'web', 'win32', 'test_side', 'watched'),
+    # test_side/ is the window side made for tests, and watched/ the tests' watching of the
+    # others; the systems' folders join them.
+    ('test_side', 'watched'),
 ]
-RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}
+SYSTEMS_RANK = len(RANKS) - 1
+
+
+def ranks_of(root):
+    """Each folder of platform/ and its rank, the systems' folders found by their CMakeLists.txt."""
+    rank = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}
+    platform = os.path.join(root, 'platform')
+    if os.path.isdir(platform):
+        for folder in os.listdir(platform):
+            if folder not in rank and os.path.isfile(os.path.join(platform, folder, 'CMakeLists.txt')):
+                rank[folder] = SYSTEMS_RANK
+    return rank
+
+
+RANK = {}
 FORBIDDEN = [('bench/', 'tests/'), ('fuzz/', 'tests/'), ('platform/', 'tests/'), ('platform/', 'tools/'),
              ('platform/', 'demo/')]
 
@@ -79,9 +96,11 @@ def main(root):
             includes[path] = [i for i in INCLUDE.findall(f.read()) if i in known or os.path.exists(os.path.join(root, i))]
     problems = 0
 
+    RANK.update(ranks_of(root))
     unranked = sorted({platform_folder(p) for p in files} - set(RANK) - {None})
     for folder in unranked:
-        print(f'platform/{folder}/ has no rank: give it one in RANKS of tools/check-layers.py')
+        print(f'platform/{folder}/ has no rank: give it one in RANKS of tools/check-layers.py, or a '
+              'CMakeLists.txt of its own where it is a system\'s')
         problems += 1
 
     folder_edges = collections.defaultdict(set)

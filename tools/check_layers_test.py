@@ -20,7 +20,9 @@ CLEAN = {
     'platform/screen/shared_screen.h': ['platform/drawing/blend.h'],
     'platform/screen/screen.cpp': ['platform/screen/shared_screen.h', 'platform/image.h'],
     'platform/program/program_path.h': [],
+    'platform/linux/CMakeLists.txt': [],
     'platform/linux/window_sides.h': ['platform/program/program_path.h'],
+    'platform/sdl/CMakeLists.txt': [],
     'platform/sdl/desktop_scale.h': [],
     'platform/sdl/window_sdl.cpp': [
         'platform/sdl/desktop_scale.h', 'platform/screen/shared_screen.h', 'platform/linux/window_sides.h'],
@@ -51,6 +53,13 @@ BROKEN = [
      'platform/xcb/ has no rank'),
 ]
 
+# A new system's side is its folder with a CMakeLists.txt, and stands at the top with no entry in
+# the ranks: it may include the screen's internals, and no lower rank may include it.
+NEW_SIDE = {
+    'platform/xcb/CMakeLists.txt': [],
+    'platform/xcb/window_xcb.cpp': ['platform/screen/shared_screen.h', 'platform/linux/window_sides.h'],
+}
+
 
 def check(tree):
     """The checker's exit code and output on a tree of {path: [includes]}."""
@@ -78,6 +87,15 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(printed, output)
                 self.assertIn(' 1 problems', output)
+
+    def test_a_new_sides_folder_stands_at_the_top_without_an_entry(self):
+        code, output = check({**CLEAN, **NEW_SIDE})
+        self.assertEqual(code, 0, output)
+        tree = {**CLEAN, **NEW_SIDE}
+        tree['platform/screen/screen.cpp'] = tree['platform/screen/screen.cpp'] + ['platform/xcb/window_xcb.cpp']
+        code, output = check(tree)
+        self.assertEqual(code, 1, output)
+        self.assertIn('(xcb/ stands above screen/)', output)
 
 
 if __name__ == '__main__':

@@ -108,6 +108,19 @@ void WindowCycle::wait_for_next_cycle(std::chrono::steady_clock::time_point unti
     screen_.wake_requested_ = false;
 }
 
+const std::uint32_t* screen_line(const Screen& screen, int line) {
+    const Image& image = *screen.image;
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(&image + 1) +
+                                                  static_cast<std::size_t>(line) * image.pitch);
+}
+
+void copy_screen_lines(const Screen& screen, int first, int end, std::uint32_t* picture, std::size_t picture_width) {
+    const std::size_t width = std::min<std::size_t>(picture_width, screen.image->width);
+    for (int line = first; line < end; ++line) {
+        std::copy_n(screen_line(screen, line), width, picture + static_cast<std::size_t>(line) * picture_width);
+    }
+}
+
 void WindowCycle::note_finished() {
     if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->window_finished();
 }

@@ -44,6 +44,14 @@ struct WindowSide {
     std::function<WindowPixels()> picture;
 };
 
+// Screen line `line`, read straight from the screen's pixels under the lock: image_row belongs
+// to the drawing threads, as it runs the calling thread's recorded drawing and forgets the
+// image's note of its spans.
+const std::uint32_t* screen_line(const Screen& screen, int line);
+// Copies screen lines first..end − 1 into `picture`, whose lines are `picture_width` words
+// apart: the copy_lines of every side whose picture holds the screen's words as they are.
+void copy_screen_lines(const Screen& screen, int first, int end, std::uint32_t* picture, std::size_t picture_width);
+
 class WindowCycle {
 public:
     WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period);

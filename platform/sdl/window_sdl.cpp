@@ -92,7 +92,7 @@ void gather_events(std::vector<KeyInput>& inputs, bool& repaint, bool& resized) 
 // SDL's video, started and stopped once for the window thread's whole life.
 class SdlVideo {
 public:
-    explicit SdlVideo(bool x11_only) {
+    SdlVideo() {
         // Ctrl+C in the terminal must end the program as usual, not type a key into it.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window's class (WM_CLASS on X, the app id on SDL's Wayland) is the desktop entry's
@@ -100,10 +100,8 @@ public:
         // these from the environment alone; the user's own, when set, win.
         setenv("SDL_VIDEO_X11_WMCLASS", LIGHTDEMO_APP_ID, 0);
         setenv("SDL_VIDEO_WAYLAND_WMCLASS", LIGHTDEMO_APP_ID, 0);
-        // Without a runtime directory no Wayland display can be reached, and probing for one
-        // only makes the Wayland library print its own complaint before ours; X is then the
-        // one choice.
-        if (std::getenv("SDL_VIDEODRIVER") == nullptr && (x11_only || std::getenv("XDG_RUNTIME_DIR") == nullptr)) {
+        // X unless SDL_VIDEODRIVER names another driver: Wayland has a side of its own.
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         }
         started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -316,7 +314,7 @@ private:
         const auto pitch = static_cast<std::size_t>(into->pitch);
         for (int line = first; line < end; ++line) {
             auto* row = static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale_) * pitch;
-            write_scaled_line(image_row(screen_.image.get(), line), copy_width_, scale_, row, pitch);
+            write_scaled_line(screen_line(screen_, line), copy_width_, scale_, row, pitch);
         }
         rects_.push_back(SDL_Rect{0, first * scale_, copy_width_ * scale_, (end - first) * scale_});
     }
@@ -429,16 +427,43 @@ WindowStart open_window(Screen& screen, const std::string& title, std::optional<
 
 }  // namespace
 
-void sdl_side::run(Screen& screen, const std::string& title, const WindowOpened& opened, bool x11_only) {
-    SdlVideo video(x11_only);
+namespace {
+
+// SDL never opens its own Wayland window here (it would find wayland-0 with no WAYLAND_DISPLAY):
+// X, or another driver that SDL_VIDEODRIVER names.
+bool probe(const Environment& environment) {
+    const char* drivers = environment("SDL_VIDEODRIVER");
+    return !is_set(drivers) || !names_sdl_driver(drivers, "wayland") || names_sdl_driver(drivers, "x11");
+}
+
+bool run(Screen& screen, const std::string& title, const WindowOpened& opened, std::string& failure) {
+    // Where SDL_VIDEODRIVER names SDL's Wayland driver, that is the Wayland side's to answer.
+    // The program's thread waits for the window meanwhile, and no other thread reads the
+    // environment.
+    if (const char* drivers = sdl_drivers_for_x(std::getenv("SDL_VIDEODRIVER"))) setenv("SDL_VIDEODRIVER", drivers, 1);
+    SdlVideo video;
+    if (!video.started()) {
+        failure = sdl_failure("no video");
+        return false;
+    }
     std::optional<ServedWindow> served;
-    WindowStart start;
-    if (video.started()) {
-        start = open_window(screen, title, served);
-    } else {
-        start.failure = sdl_failure("no video");
+    const WindowStart start = open_window(screen, title, served);
+    if (!start.opened) {
+        failure = start.failure;
+        return false;
     }
     opened(start);
-    if (served) served->serve_until_stopped();
+    served->serve_until_stopped();
     // The window closes here, before SDL's video stops.
+    return true;
 }
+
+}  // namespace
+
+const LinuxWindowSide x11_window_side = {
+    "x11",
+    nullptr,
+    "SDL on X, or on another driver SDL_VIDEODRIVER names",
+    probe,
+    run,
+};

@@ -166,10 +166,8 @@ private:
         if (first >= end) return;
         const auto width = static_cast<std::size_t>(width_);
         ++copies_;
-        for (int line = first; line < end; ++line) {
-            std::memcpy(picture_.data() + static_cast<std::size_t>(line) * width, image_row(screen_.image.get(), line), width * 4);
-            line_stamps_[static_cast<std::size_t>(line)] = copies_;
-        }
+        copy_screen_lines(screen_, first, end, picture_.data(), width);
+        std::fill(line_stamps_.begin() + first, line_stamps_.begin() + end, copies_);
         present_wanted_ = true;
     }
 
@@ -392,7 +390,17 @@ const wl_callback_listener WaylandWindow::frame_listener = {
 
 }  // namespace
 
-bool wayland_side::run(Screen& screen, const std::string& title, const WindowOpened& opened, std::string& failure) {
+namespace {
+
+// SDL_VIDEODRIVER asking for SDL's Wayland driver asks for this side in its place: SDL's would
+// load OpenGL for a window this program draws itself. Otherwise WAYLAND_DISPLAY, or a socket
+// handed down, names a compositor.
+bool probe(const Environment& environment) {
+    if (const char* drivers = environment("SDL_VIDEODRIVER"); is_set(drivers)) return names_sdl_driver(drivers, "wayland");
+    return is_set(environment("WAYLAND_DISPLAY")) || is_set(environment("WAYLAND_SOCKET"));
+}
+
+bool run(Screen& screen, const std::string& title, const WindowOpened& opened, std::string& failure) {
     const auto window = std::make_unique<WaylandWindow>(screen);
     failure = window->open(title);
     if (!failure.empty()) return false;
@@ -405,3 +413,13 @@ bool wayland_side::run(Screen& screen, const std::string& title, const WindowOpe
     // The window closes, and the connection with it, before the thread ends.
     return true;
 }
+
+}  // namespace
+
+const LinuxWindowSide wayland_window_side = {
+    "wayland",
+    "Wayland window",
+    "where WAYLAND_DISPLAY names a compositor that answers",
+    probe,
+    run,
+};

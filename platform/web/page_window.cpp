@@ -71,9 +71,7 @@ void take_keys(std::vector<KeyInput>& keys) {
 
 // Keeps lines first..end − 1 of the screen as they are now. Under the screen lock.
 void take_lines(const Screen& screen, int first, int end) {
-    const auto width = static_cast<std::size_t>(canvas_window.width);
-    std::memcpy(canvas_window.taken.data() + static_cast<std::size_t>(first) * width, image_row(screen.image.get(), first),
-                static_cast<std::size_t>(end - first) * width * 4);
+    copy_screen_lines(screen, first, end, canvas_window.taken.data(), static_cast<std::size_t>(canvas_window.width));
     canvas_window.taken_runs.push_back(first);
     canvas_window.taken_runs.push_back(end);
 }

@@ -359,10 +359,7 @@ private:
     }
 
     void copy_lines(int first, int end) {
-        const auto width = static_cast<std::size_t>(width_);
-        for (int line = first; line < end; ++line) {
-            std::memcpy(frame_.data() + static_cast<std::size_t>(line) * width, image_row(screen_.image.get(), line), width * 4);
-        }
+        copy_screen_lines(screen_, first, end, frame_.data(), static_cast<std::size_t>(width_));
         runs_.emplace_back(first, end);
     }
 
