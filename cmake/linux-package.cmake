@@ -5,7 +5,7 @@
 #   libexec/lightdemo/lightdemo                    the program
 #   share/lightdemo/ow.bmp                         its picture
 #   share/applications/ID.desktop                  its menu entry, which starts the command
-#   share/icons/hicolor/NxN/apps/ID.png            its icon, drawn by tools/make_icon.cpp
+#   share/icons/hicolor/NxN/apps/ID.png            its icon, drawn by tools/generators/make_icon.cpp
 #   share/metainfo/ID.metainfo.xml                 what software centres show of it
 #   share/man/man1/lightdemo.1.gz                  its manual page, made from its --help
 #   share/doc/lightdemo/copyright, changelog.gz, keys.txt
@@ -64,10 +64,10 @@ install(FILES ${made}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR
 # package's paths.
 add_custom_command(OUTPUT ${made}/lightdemo.1.gz
   COMMAND lightdemo --help > ${made}/help.txt
-  COMMAND ${LIGHTDEMO_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_man_page.py ${made}/help.txt ${PROJECT_VERSION}
+  COMMAND ${LIGHTDEMO_PYTHON} ${PROJECT_SOURCE_DIR}/tools/generators/make_man_page.py ${made}/help.txt ${PROJECT_VERSION}
           ${LIGHTDEMO_RELEASE_DATE} ${LIGHTDEMO_PACKAGE_PREFIX} ${made}/lightdemo.1
   COMMAND ${LIGHTDEMO_GZIP} -9nf ${made}/lightdemo.1
-  DEPENDS lightdemo ${PROJECT_SOURCE_DIR}/tools/make_man_page.py
+  DEPENDS lightdemo ${PROJECT_SOURCE_DIR}/tools/generators/make_man_page.py
   COMMENT "Writing the manual page from lightdemo --help")
 install(FILES ${made}/lightdemo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

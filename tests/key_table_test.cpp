@@ -1,5 +1,5 @@
 #include "platform/keys/key_table.h"
-#include "platform/sdl/key_table_sdl.h"
+#include "platform/sdl/key_table.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

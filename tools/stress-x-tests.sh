@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the tests that open real X windows (ctest's label x11, the Wine demo's among them) again
+# Runs the tests that open real X windows (ctest's label display, the Wine demo's among them) again
 # and again, PARALLEL at once, to show that they hold under load: each test up to ROUNDS times,
 # until it fails. Without BUILD_DIR it builds the debug preset, with the Windows build whose demo
 # the Wine test runs.
@@ -24,4 +24,4 @@ else
     bash tools/build-preset.sh debug >/dev/null
     build=$PWD/build/debug
 fi
-exec ctest --test-dir "$build" -L x11 --repeat until-fail:"$rounds" -j "$parallel" --output-on-failure
+exec ctest --test-dir "$build" -L display --repeat until-fail:"$rounds" -j "$parallel" --output-on-failure

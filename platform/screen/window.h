@@ -3,7 +3,7 @@
 // (its table: system/system.h) and end it. Internal to the platform layer.
 //
 // The side gives the shared core only what differs from one window system to another: how to
-// open its window and serve it. The core (window_side.cpp) starts and joins the window thread,
+// open its window and serve it. The core (window.cpp) starts and joins the window thread,
 // and hands the side the title; the one window cycle that every side serves its window through
 // (window_cycle.h) keeps the period, copies the marked lines and feeds the keys.
 

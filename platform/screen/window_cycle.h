@@ -96,7 +96,7 @@ private:
     bool stopped_ = false;                    // a cycle saw the stop: the last has been
 };
 
-// The thread of a window side that has one (window_side.cpp keeps it). start runs `side` on a
+// The thread of a window side that has one (window.cpp keeps it). start runs `side` on a
 // thread of its own, which opens the window and gives how that went to `opened`, returning at
 // once when it failed; otherwise it serves the window until the last cycle, closes it and
 // returns. The thread then reports WindowCycle::note_finished. start returns the answer once it

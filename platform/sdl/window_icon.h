@@ -1,5 +1,5 @@
 #pragma once
-// The window's icon, drawn by the build (tools/make_icon.cpp) from the same picture as the
+// The window's icon, drawn by the build (tools/generators/make_icon.cpp) from the same picture as the
 // Windows program's icon and the installed icons, at several sizes. Internal to the SDL side.
 
 #include <cstdint>

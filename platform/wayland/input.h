@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/keys/key_state.h"
-#include "platform/wayland/wayland_keys.h"
+#include "platform/wayland/keys.h"
 
 class Connection;
 

@@ -3,7 +3,7 @@
 // @LIGHTDEMO_WEB_BAND_THREADS@ (CMakeLists.txt). Computed as the program's script loads, before
 // its pool of workers is started from it (PTHREAD_POOL_SIZE: one worker more than this for the
 // program's main thread and its window thread, the rest for the band threads), and read back on
-// the browser's main thread for the helpers (platform/web/cores_web_threads.cpp), so that the two
+// the browser's main thread for the helpers (platform/web/cores_threads.cpp), so that the two
 // cannot differ.
 var lightdemoBandThreads = (function () {
   var cores = 1;

@@ -13,7 +13,7 @@
 #include "platform/keys/key_state.h"
 #include "platform/screen/line_runs.h"
 #include "platform/screen/window_cycle.h"
-#include "platform/web/web_keys.h"
+#include "platform/web/keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 //
 // The window's cycle is the desktop's (window_cycle.h), about every 10 ms. Who runs it depends on the build: with threads a window thread of its own
 // (window_web_threads.cpp), without threads the program's own thread when it next asks for the
-// screen lock (window_web_threadless.cpp). Either way the browser's main thread paints the
+// screen lock (window_threadless.cpp). Either way the browser's main thread paints the
 // canvas at its animation frames from the lines the cycles took, and never waits for the
 // program.
 

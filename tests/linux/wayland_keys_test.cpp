@@ -2,7 +2,7 @@
 // <linux/input-event-codes.h>, spelled out here; the expected values are the PC set-1 make codes
 // of a US keyboard and the USB HID usage ids of the keys.
 
-#include "platform/wayland/wayland_keys.h"
+#include "platform/wayland/keys.h"
 
 #include <gtest/gtest.h>
 

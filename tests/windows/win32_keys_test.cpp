@@ -2,7 +2,7 @@
 // of a US keyboard (E0 marks the extended keys, as lParam bit 24 does) and the USB HID usage
 // ids of the keys; the virtual keys are Windows' VK_ codes.
 
-#include "platform/win32/win32_keys.h"
+#include "platform/win32/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // While Windows runs a modal loop of the window (moving or sizing it, its system menu), that
 // loop takes the window's messages, and a timer runs the cycles inside it.
 
-#include "platform/win32/win32_api.h"
+#include "platform/win32/api.h"
 
 #include <mmsystem.h>
 
@@ -19,7 +19,7 @@
 #include "platform/screen/window_cycle.h"
 #include "platform/screen/window_pixels.h"
 #include "platform/win32/wide_text.h"
-#include "platform/win32/win32_keys.h"
+#include "platform/win32/keys.h"
 #include "platform/screen/window.h"
 
 namespace {

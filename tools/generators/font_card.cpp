@@ -9,7 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "tools/font_card.h"
+#include "tools/generators/font_card.h"
 
 namespace {
 

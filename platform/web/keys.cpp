@@ -1,4 +1,4 @@
-#include "platform/web/web_keys.h"
+#include "platform/web/keys.h"
 
 #include "platform/keys/key_table.h"
 

@@ -2,7 +2,7 @@
 #include "platform/program.h"
 #include "platform/win32/wide_text.h"
 
-#include "platform/win32/win32_api.h"
+#include "platform/win32/api.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ CLEAN = {
     'platform/linux/window_sides.h': ['platform/program/program_path.h'],
     'platform/sdl/CMakeLists.txt': [],
     'platform/sdl/desktop_scale.h': [],
-    'platform/sdl/window_sdl.cpp': [
+    'platform/sdl/window.cpp': [
         'platform/sdl/desktop_scale.h', 'platform/screen/shared_screen.h', 'platform/linux/window_sides.h'],
     'demo/overlay.h': ['platform/image.h'],
     'demo/overlay.cpp': ['demo/overlay.h', 'platform/bmp.h'],
@@ -47,8 +47,8 @@ BROKEN = [
      'files that include each other:'),
     ('the platform includes a test', 'platform/screen/screen.cpp', 'tests/overlay_test.cpp',
      'forbidden: platform/screen/screen.cpp includes tests/overlay_test.cpp'),
-    ('the platform includes the demo', 'platform/sdl/window_sdl.cpp', 'demo/overlay.h',
-     'forbidden: platform/sdl/window_sdl.cpp includes demo/overlay.h'),
+    ('the platform includes the demo', 'platform/sdl/window.cpp', 'demo/overlay.h',
+     'forbidden: platform/sdl/window.cpp includes demo/overlay.h'),
     ('a folder of platform/ without a rank', 'platform/xcb/window_xcb.cpp', 'platform/image.h',
      'platform/xcb/ has no rank'),
 ]

@@ -6,7 +6,7 @@
 # happen to be aligned, they pass. The build assembles every such move as an unaligned one
 # (-Wa,-muse-unaligned-vector-move); this looks at the machine code itself.
 #
-#   tools/check-windows-build.sh BUILD_DIR   (the Windows build's ctest runs it)
+#   tools/checks/check-windows-build.sh BUILD_DIR   (the Windows build's ctest runs it)
 set -euo pipefail
 [[ $# -eq 1 ]] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 objdump=x86_64-w64-mingw32-objdump

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "platform/keys/key_table.h"
-#include "platform/sdl/key_table_sdl.h"
+#include "platform/sdl/key_table.h"
 
 // SDL's scancodes are the USB usage ids the key table is indexed by.
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_KP_PERIOD == 99 && SDL_SCANCODE_INTERNATIONAL5 == 139);

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tools/picture_maths.h"
+#include "tools/generators/picture_maths.h"
 
 namespace {
 

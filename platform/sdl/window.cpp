@@ -17,7 +17,7 @@
 #include "platform/screen/window_cycle.h"
 #include "platform/screen/window_pixels.h"
 #include "platform/linux/desktop_scale.h"
-#include "platform/sdl/key_table_sdl.h"
+#include "platform/sdl/key_table.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x_desktop.h"
 #include "platform/sdl/x_window.h"

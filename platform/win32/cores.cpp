@@ -1,6 +1,6 @@
 #include "platform/system/system.h"
 
-#include "platform/win32/win32_api.h"
+#include "platform/win32/api.h"
 
 #include <algorithm>
 #include <bit>

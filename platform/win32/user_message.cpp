@@ -2,7 +2,7 @@
 // it some (a redirection, a pipe), and a console only when it attaches to its parent's. Started
 // from Explorer it has neither, and the message goes to a message box.
 
-#include "platform/win32/win32_api.h"
+#include "platform/win32/api.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/wayland/wayland_keys.h"
+#include "platform/wayland/keys.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@ installs under PREFIX and what the window reads of the desktop.
 The help is paragraphs: the usage line, what the program does, "Keys:" with a table of two
 columns, what it reads, and "Options:" with another such table, and where the system has any, "Environment:" with a
 table of the variables the program reads.
-Usage: tools/make_man_page.py HELP_FILE VERSION DATE PREFIX OUTPUT
+Usage: tools/generators/make_man_page.py HELP_FILE VERSION DATE PREFIX OUTPUT
 """
 import re
 import sys
@@ -105,5 +105,5 @@ def main(help_file, version, date, prefix, output):
 
 if __name__ == '__main__':
     if len(sys.argv) != 6:
-        sys.exit('usage: tools/make_man_page.py HELP_FILE VERSION DATE PREFIX OUTPUT')
+        sys.exit('usage: tools/generators/make_man_page.py HELP_FILE VERSION DATE PREFIX OUTPUT')
     main(*sys.argv[1:])

@@ -5,7 +5,7 @@ Reads the symbols each object file defines and needs (nm), links every need to t
 defines it, and prints each strongly connected group of files with the calls that bind it.
 Exits 1 when there is one. Reads the objects of any build of the project, native, Windows or
 WebAssembly. Usage, on a built tree:
-    tools/call-cycles.py build/debug/platform build/debug/demo
+    tools/checks/call-cycles.py build/debug/platform build/debug/demo
 """
 import collections
 import glob
@@ -38,7 +38,8 @@ def main(folders):
 
     groups = strongly_connected(objects, calls)
 
-    name = lambda obj: os.path.basename(obj).removesuffix('.o').removesuffix('.cpp')
+    # The folder and the file, as several folders have a window.cpp.
+    name = lambda obj: '/'.join(obj.replace(os.sep, '/').split('/')[-2:]).removesuffix('.o').removesuffix('.obj').removesuffix('.cpp')
     for group in groups:
         print('circle:', ' '.join(sorted(name(o) for o in group)))
         for caller in sorted(group):

@@ -7,7 +7,7 @@
 #include "platform/font.h"
 #include "platform/text/font_glyphs.h"
 #include "testing/x11_session.h"
-#include "tools/font_card.h"
+#include "tools/generators/font_card.h"
 
 namespace {
 

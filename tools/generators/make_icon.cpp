@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture_maths.h"
+#include "tools/generators/picture_maths.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ std::vector<std::uint8_t> png(int size) {
 std::vector<std::uint8_t> cpp_source() {
     std::string sizes;
     for (const int size : WINDOW_ICON_SIZES) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size);
-    std::string text = "// Made by tools/make_icon.cpp: the window's icon at " + sizes +
+    std::string text = "// Made by tools/generators/make_icon.cpp: the window's icon at " + sizes +
                        " pixels square, 0xAARRGGBB, row after row, one size after another.\n"
                        "#include \"platform/sdl/window_icon.h\"\n\n"
                        "const int WINDOW_ICON_SIZES[] = {" + sizes + "};\n"

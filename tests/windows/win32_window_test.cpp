@@ -244,7 +244,7 @@ TEST_F(Win32Window, HasAFixedClientAreaOfTheScreenAndTheProgramsName) {
     // The .exe's own name, not the argv[0] the program was given.
     wchar_t title[64] = {};
     GetWindowTextW(window_, title, 64);
-    EXPECT_EQ(std::wstring(title), L"window_win32_test");
+    EXPECT_EQ(std::wstring(title), L"win32_window_test");
     EXPECT_NE(GetWindowThreadProcessId(window_, nullptr), GetCurrentThreadId()) << "a thread of its own serves it";
     EXPECT_EQ(screen_info().driver_name, "windows");
 }

@@ -2,9 +2,9 @@
 # Checks the program as Linux installs it, from a build (the Linux build's ctest runs it): the
 # tree that `cmake --install` lays out and its manifest, each file by the validator of its kind,
 # and the .deb and .tar.gz that CPack makes of it, the .deb by lintian, each the same from two
-# builds. tests/installed_x11_test.cpp starts what they install.
+# builds. tests/installed_display_test.cpp starts what they install.
 #
-#   tools/check-linux-install.sh BUILD_DIR APP_ID
+#   tools/checks/check-linux-install.sh BUILD_DIR APP_ID
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: $0 BUILD_DIR APP_ID" >&2; exit 2; }
 build=$(cd "$1" && pwd)

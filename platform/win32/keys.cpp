@@ -1,4 +1,4 @@
-#include "platform/win32/win32_keys.h"
+#include "platform/win32/keys.h"
 
 #include <array>
 

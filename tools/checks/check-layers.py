@@ -11,7 +11,7 @@
 - bench/, fuzz/ and platform/ never include tests/, and platform/ never includes tools/ or demo/.
 
 Prints each include that breaks a rule and each circle; exits 1 when there is one.
-Usage: tools/check-layers.py [the source tree, by default this script's]
+Usage: tools/checks/check-layers.py [the source tree, by default this script's]
 """
 import collections
 import os
@@ -99,7 +99,7 @@ def main(root):
     RANK.update(ranks_of(root))
     unranked = sorted({platform_folder(p) for p in files} - set(RANK) - {None})
     for folder in unranked:
-        print(f'platform/{folder}/ has no rank: give it one in RANKS of tools/check-layers.py, or a '
+        print(f'platform/{folder}/ has no rank: give it one in RANKS of tools/checks/check-layers.py, or a '
               'CMakeLists.txt of its own where it is a system\'s')
         problems += 1
 
@@ -139,4 +139,4 @@ def main(root):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')))
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')))
