@@ -460,10 +460,8 @@ bool run(Screen& screen, const std::string& title, const WindowOpened& opened, s
 
 }  // namespace
 
-const LinuxWindowSide x11_window_side = {
-    "x11",
-    nullptr,
-    "SDL on X, or on another driver SDL_VIDEODRIVER names",
-    probe,
-    run,
-};
+const LinuxWindowSide x11_window_side = {.name = "x11",
+                                               .window = nullptr,
+                                               .help = "SDL on X, or on another driver SDL_VIDEODRIVER names",
+                                               .probe = probe,
+                                               .run = run};

@@ -416,10 +416,8 @@ bool run(Screen& screen, const std::string& title, const WindowOpened& opened, s
 
 }  // namespace
 
-const LinuxWindowSide wayland_window_side = {
-    "wayland",
-    "Wayland window",
-    "where WAYLAND_DISPLAY names a compositor that answers",
-    probe,
-    run,
-};
+const LinuxWindowSide wayland_window_side = {.name = "wayland",
+                                               .window = "Wayland window",
+                                               .help = "where WAYLAND_DISPLAY names a compositor that answers",
+                                               .probe = probe,
+                                               .run = run};

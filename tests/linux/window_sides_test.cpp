@@ -76,11 +76,8 @@ TEST(WindowSides, TheProgramsVariableThenSdlsThenWaylandsDisplay) {
 }
 
 TEST(WindowSides, AnUnknownSystemIsAFailureThatShowsItEscapedAndCutShort) {
-    struct Unknown {
-        const char* asked;
-        const char* shown;
-    };
-    const Unknown cases[] = {
+    // What LIGHTDEMO_WINDOW asks for, and how the failure shows it.
+    const std::pair<const char*, const char*> cases[] = {
         {"X11", "(\"X11\")"},
         {"sdl", "(\"sdl\")"},
         {"x11;rm -rf /", "(\"x11;rm -rf /\")"},
@@ -88,12 +85,12 @@ TEST(WindowSides, AnUnknownSystemIsAFailureThatShowsItEscapedAndCutShort) {
         {"\x1B[2J\n\xC3\xA9", "(\"\\x1B[2J\\x0A\\xC3\\xA9\")"},
         {"0123456789abcdefghijklmnopqrstuvwxyz", "(\"0123456789abcdefghijklmn...\")"},
     };
-    for (const Unknown& c : cases) {
-        const SidesToTry to_try = sides_for({c.asked, nullptr, "wayland-0", nullptr});
-        EXPECT_TRUE(to_try.sides.empty()) << c.asked;
-        EXPECT_EQ(to_try.failure, std::string("LIGHTDEMO_WINDOW asks for a window system this program does not know ") + c.shown +
+    for (const auto& [asked, shown] : cases) {
+        const SidesToTry to_try = sides_for({asked, nullptr, "wayland-0", nullptr});
+        EXPECT_TRUE(to_try.sides.empty()) << asked;
+        EXPECT_EQ(to_try.failure, std::string("LIGHTDEMO_WINDOW asks for a window system this program does not know ") + shown +
                                       "; it can be wayland or x11")
-            << c.asked;
+            << asked;
     }
 }
 
