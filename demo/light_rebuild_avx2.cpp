@@ -12,7 +12,11 @@
 
 namespace {
 
-using Eight = LaneAlphas<__m256i>;
+// As Four in the SSE2 kernels.
+struct Eight {
+    __m256i alpha;
+    int unsure;
+};
 
 // level_base is the rounder's word plus the intensity.
 Eight eight_alphas(__m256 squared, __m256 falloff, __m256i level_base) {

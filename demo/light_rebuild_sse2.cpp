@@ -13,7 +13,12 @@
 
 namespace {
 
-using Four = LaneAlphas<__m128i>;
+// The alphas of four pixels from their distances, and a mask of the ones too near a rounding
+// boundary to trust.
+struct Four {
+    __m128i alpha;  // in 32-bit lanes, each 0 or more
+    int unsure;     // bit j for lane j
+};
 
 Four four_alphas(__m128 squared, __m128 falloff, __m128i intensity) {
     const __m128 distance = _mm_mul_ps(_mm_sqrt_ps(squared), falloff);

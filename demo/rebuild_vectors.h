@@ -25,14 +25,6 @@ struct UnsureVectors {
     }
 };
 
-// The alphas of a vector of pixels from their distances, and a mask of the lanes too near a
-// rounding boundary to trust.
-template <typename Words>
-struct LaneAlphas {
-    Words alpha;  // in 32-bit lanes, each 0 or more
-    int unsure;   // bit j for lane j
-};
-
 // Writes a row as ExpandRowFunction says, sixteen pixels a step where it can:
 // mirrored(column, from) stores the pixels from column on whose alphas run down from from[15] to
 // from[0], forward(column, from) those whose alphas run up from from[0]; the pixels short of
