@@ -64,12 +64,12 @@ const KernelTable& kernel_table() {
         found.kernels[found.count++] = {"sse2", alpha_span_sse2, expand_row_sse2, expand_row_sse2, transpose_block_sse2};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2, expand_row_around_caches_avx2,
+            found.kernels[found.count++] = {"avx2", alpha_span_avx2, expand_row_avx2<false>, expand_row_avx2<true>,
                                             transpose_block_sse2};
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
-            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512, expand_row_around_caches_avx512,
+            found.kernels[found.count++] = {"avx512", alpha_span_avx512, expand_row_avx512<false>, expand_row_avx512<true>,
                                             transpose_block_avx512};
         }
 #endif

@@ -114,22 +114,21 @@ void transpose_block_portable(const std::uint8_t* from, std::uint8_t* to, std::i
 void alpha_span_portable(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                          std::uint8_t* alpha);
 void expand_row_portable(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                         std::uint32_t colour);
+                       std::uint32_t colour);
 #if defined(__x86_64__)
 void transpose_block_sse2(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha);
 void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                      std::uint32_t colour);
 void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end, std::uint8_t* alpha);
+// AROUND_CACHES gives the kernel's expand_row_around_caches.
+template <bool AROUND_CACHES>
 void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
                      std::uint32_t colour);
-void expand_row_around_caches_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
-                                   std::int32_t centre_x, std::uint32_t colour);
 void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                        std::uint8_t* alpha);
+template <bool AROUND_CACHES>
 void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                       std::uint32_t colour);
-void expand_row_around_caches_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
-                                     std::int32_t centre_x, std::uint32_t colour);
+                         std::uint32_t colour);
 void transpose_block_avx512(const std::uint8_t* from, std::uint8_t* to, std::int32_t pitch);
 #endif

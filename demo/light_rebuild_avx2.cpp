@@ -8,12 +8,14 @@
 #include <immintrin.h>
 
 #include "demo/light_rebuild.h"
+#include "demo/rebuild_vectors.h"
 
 namespace {
 
+// As Four in the SSE2 kernels.
 struct Eight {
-    __m256i alpha;  // in 32-bit lanes, each 0 or more
-    int unsure;     // bit j for lane j
+    __m256i alpha;
+    int unsure;
 };
 
 // level_base is the rounder's word plus the intensity.
@@ -37,9 +39,7 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     const __m256 eight = _mm256_set1_ps(8.0f);
     // packs and packus work within 128-bit halves; this puts the sixteen bytes back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
-    UnsureLanes unsure[MAX_UNSURE_VECTORS];
-    int count = 0;
+    UnsureVectors unsure;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         const __m256 first_column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(dx)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256 second_column = _mm256_add_ps(first_column, eight);
@@ -49,19 +49,16 @@ void alpha_span_avx2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm256_castsi256_si128(bytes));
         const unsigned lanes = static_cast<std::uint16_t>(first.unsure | second.unsure << 8);
-        unsure[count] = {dx, lanes};
-        count += lanes != 0;
+        unsure.note(dx, lanes);
     }
-    mend_unsure(rule, dy, end, unsure, count, alpha);
+    unsure.mend(rule, dy, end, alpha);
 }
 
 // Sixteen alphas a load, broadcast to both 16-byte lanes; a shuffle per eight pixels puts each
 // alpha in the top byte of its word (mirrored left of the centre).
-namespace {
-
 template <bool AROUND_CACHES>
-void expand_row_avx2_as(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                        std::uint32_t colour) {
+void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                     std::uint32_t colour) {
     const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
     // An index byte with its top bit set gives 0, which the colour then fills.
     auto order = [](int first, int step) {
@@ -86,31 +83,20 @@ void expand_row_avx2_as(std::uint32_t* pixels, const std::uint8_t* alpha, std::i
     auto load = [](const std::uint8_t* from) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     };
-    std::int32_t column = 0;
-    for (; column + 16 <= centre_x; column += 16) {
-        const __m256i bytes = load(alpha + (centre_x - column - 15));
+    auto mirrored = [&](std::int32_t column, const std::uint8_t* from) {
+        const __m256i bytes = load(from);
         store(column, bytes, mirrored_first);
         store(column + 8, bytes, mirrored_second);
-    }
-    for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
-    for (; column + 16 <= width; column += 16) {
-        const __m256i bytes = load(alpha + (column - centre_x));
+    };
+    auto forward = [&](std::int32_t column, const std::uint8_t* from) {
+        const __m256i bytes = load(from);
         store(column, bytes, first_eight);
         store(column + 8, bytes, second_eight);
-    }
-    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+    };
+    expand_row_by_sixteen(pixels, alpha, width, centre_x, colour, mirrored, forward);
 }
 
-}  // namespace
-
-void expand_row_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                     std::uint32_t colour) {
-    expand_row_avx2_as<false>(pixels, alpha, width, centre_x, colour);
-}
-
-void expand_row_around_caches_avx2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
-                                   std::int32_t centre_x, std::uint32_t colour) {
-    expand_row_avx2_as<true>(pixels, alpha, width, centre_x, colour);
-}
+template void expand_row_avx2<false>(std::uint32_t*, const std::uint8_t*, std::int32_t, std::int32_t, std::uint32_t);
+template void expand_row_avx2<true>(std::uint32_t*, const std::uint8_t*, std::int32_t, std::int32_t, std::uint32_t);
 
 #endif

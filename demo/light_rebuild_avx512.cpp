@@ -20,6 +20,7 @@
 #include <immintrin.h>
 
 #include "demo/light_rebuild.h"
+#include "demo/rebuild_vectors.h"
 
 void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begin, std::int32_t end,
                        std::uint8_t* alpha) {
@@ -35,9 +36,7 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
     const __m512 above = _mm512_set1_ps(1.0f + SINGLE_GUARD);
     const __m512 rounder = _mm512_set1_ps(ROUNDER);
     const __m512i level_base = _mm512_set1_epi32(ROUNDER_WORD + static_cast<std::int32_t>(rule.intensity));
-    // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
-    UnsureLanes unsure[MAX_UNSURE_VECTORS];
-    int count = 0;
+    UnsureVectors unsure;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         const __m512 estimate = _mm512_rsqrt14_ps(squared);
         const __m512 root = _mm512_mul_ps(squared, estimate);
@@ -49,22 +48,19 @@ void alpha_span_avx512(const AlphaRule& rule, std::int32_t dy, std::int32_t begi
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm512_cvtusepi32_epi8(level));
         // Unordered counts as unsure: s = 0 gives no distance.
         const unsigned lanes = _mm512_cmp_ps_mask(low, high, _CMP_NEQ_UQ);
-        unsure[count] = {dx, lanes};
-        count += lanes != 0;
+        unsure.note(dx, lanes);
         squared = _mm512_add_ps(squared, step);
         step = _mm512_add_ps(step, step_growth);
     }
-    mend_unsure(rule, dy, end, unsure, count, alpha);
+    unsure.mend(rule, dy, end, alpha);
 }
 
 // Sixteen alphas a load, each broadcast to the four 16-byte lanes, where one shuffle puts byte
 // 4j + 3 of lane l over the colour from alpha 4l + j (or 15 − 4l − j, mirrored, left of the
 // centre): a load and a shuffle a store.
-namespace {
-
 template <bool AROUND_CACHES>
-void expand_row_avx512_as(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                          std::uint32_t colour) {
+void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
+                       std::uint32_t colour) {
     const __m512i colours = _mm512_set1_epi32(static_cast<int>(colour));
     constexpr __mmask64 ALPHA_BYTES = 0x8888888888888888;
     // Only the top byte of each word counts; the mask keeps the colour in the others.
@@ -83,8 +79,9 @@ void expand_row_avx512_as(std::uint32_t* pixels, const std::uint8_t* alpha, std:
         }
         _mm512_storeu_si512(pixels + column, words);
     };
+    // The walk of expand_row_by_sixteen (rebuild_vectors.h), unrolled: with one store a step, the
+    // loops would otherwise spend about as many instructions on their own upkeep as on stores.
     std::int32_t column = 0;
-    // Unrolled, the loops spend fewer instructions than stores on their own upkeep.
 #pragma GCC unroll 4
     for (; column + 16 <= centre_x; column += 16) store(column, alpha + (centre_x - column - 15), mirrored);
     for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
@@ -93,17 +90,8 @@ void expand_row_avx512_as(std::uint32_t* pixels, const std::uint8_t* alpha, std:
     for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
 }
 
-}  // namespace
-
-void expand_row_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
-                       std::uint32_t colour) {
-    expand_row_avx512_as<false>(pixels, alpha, width, centre_x, colour);
-}
-
-void expand_row_around_caches_avx512(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width,
-                                     std::int32_t centre_x, std::uint32_t colour) {
-    expand_row_avx512_as<true>(pixels, alpha, width, centre_x, colour);
-}
+template void expand_row_avx512<false>(std::uint32_t*, const std::uint8_t*, std::int32_t, std::int32_t, std::uint32_t);
+template void expand_row_avx512<true>(std::uint32_t*, const std::uint8_t*, std::int32_t, std::int32_t, std::uint32_t);
 
 // Four rows a register, a 128-bit lane each. The 16 × 16 block is then 4 × 4 blocks of 4 × 4
 // bytes, each a dword of a row: a dword permutation gathers each small block into a lane, a byte

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include "demo/light_rebuild.h"
+#include "demo/rebuild_vectors.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
     const __m128 falloff = _mm_set1_ps(rule.falloff_single);
     const __m128i intensity = _mm_set1_epi32(static_cast<int>(rule.intensity));
     const __m128 four = _mm_set1_ps(4.0f);
-    // The unsure lanes are mended after the loop, so that no call inside it spills the vectors.
-    UnsureLanes unsure[MAX_UNSURE_VECTORS];
-    int count = 0;
+    UnsureVectors unsure;
     for (std::int32_t dx = begin; dx < end; dx += 16) {
         __m128 column = _mm_add_ps(_mm_set1_ps(static_cast<float>(dx)), _mm_setr_ps(0, 1, 2, 3));
         Four parts[4];
@@ -84,10 +83,9 @@ void alpha_span_sse2(const AlphaRule& rule, std::int32_t dy, std::int32_t begin,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + dx), _mm_packus_epi16(words, more));
         const auto lanes = static_cast<unsigned>(parts[0].unsure | parts[1].unsure << 4 | parts[2].unsure << 8 |
                                                  parts[3].unsure << 12);
-        unsure[count] = {dx, lanes};
-        count += lanes != 0;
+        unsure.note(dx, lanes);
     }
-    mend_unsure(rule, dy, end, unsure, count, alpha);
+    unsure.mend(rule, dy, end, alpha);
 }
 
 void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int32_t width, std::int32_t centre_x,
@@ -105,21 +103,19 @@ void expand_row_sse2(std::uint32_t* pixels, const std::uint8_t* alpha, std::int3
         words[3] = _mm_or_si128(_mm_unpackhi_epi16(zero, high), colours);
     };
     // Left of the centre, right to left in the alphas.
-    std::int32_t column = 0;
-    for (; column + 16 <= centre_x; column += 16) {
+    auto mirrored = [&](std::int32_t column, const std::uint8_t* from) {
         __m128i words[4];
-        expand(alpha + (centre_x - column - 15), words);
+        expand(from, words);
         for (int part = 0; part < 4; ++part) store_reversed(pixels + column + 12 - 4 * part, words[part]);
-    }
-    for (; column < centre_x; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[centre_x - column]) << 24 | colour;
-    for (; column + 16 <= width; column += 16) {
+    };
+    auto forward = [&](std::int32_t column, const std::uint8_t* from) {
         __m128i words[4];
-        expand(alpha + (column - centre_x), words);
+        expand(from, words);
         for (int part = 0; part < 4; ++part) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + column + 4 * part), words[part]);
         }
-    }
-    for (; column < width; ++column) pixels[column] = static_cast<std::uint32_t>(alpha[column - centre_x]) << 24 | colour;
+    };
+    expand_row_by_sixteen(pixels, alpha, width, centre_x, colour, mirrored, forward);
 }
 
 #endif

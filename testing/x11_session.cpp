@@ -48,23 +48,24 @@ constexpr auto LOOK_PERIOD = std::chrono::milliseconds(20);
 // How long a program's window must keep its id before a test uses it.
 constexpr auto SETTLED_FOR = std::chrono::milliseconds(300);
 
-// The 32-bit items of `property` on `window` of `type`; none when it is not set so. Xlib gives
-// 32-bit items as longs.
-std::vector<long> long_items(Display* x, Window window, const char* property, Atom type) {
-    std::vector<long> items;
-    Atom actual_type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 4096, False, type, &actual_type, &format, &count, &left,
-                           &data) == Success &&
-        data != nullptr && actual_type == type && format == 32) {
-        const auto* longs = reinterpret_cast<const long*>(data);
-        items.assign(longs, longs + count);
-    }
-    if (data != nullptr) XFree(data);
-    return items;
+// The 32-bit items of `property` on `window` of `type`, at most `most`; none when it is not set
+// so. Xlib gives 32-bit items as longs, whatever a long's size.
+std::vector<long> long_items(Display* x, Window window, const char* property, Atom type, long most = 4096) {
+    struct Reply {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        ~Reply() {
+            if (data != nullptr) XFree(data);
+        }
+    } reply;
+    const int status = XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, most, False, type, &reply.type,
+                                          &reply.format, &reply.count, &reply.left, &reply.data);
+    if (status != Success || reply.data == nullptr || reply.type != type || reply.format != 32) return {};
+    const auto* longs = reinterpret_cast<const long*>(reply.data);
+    return {longs, longs + reply.count};
 }
 
 // The root window's children, and the programs' windows that a window manager put in frames of
@@ -87,19 +88,8 @@ std::vector<Window> top_level_windows(Display* x) {
 
 // The window's _NET_WM_PID, −1 when it has none (or is gone).
 long window_pid(Display* x, Window window) {
-    const Atom pid_atom = XInternAtom(x, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(x, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) == Success &&
-        data != nullptr) {
-        if (type == XA_CARDINAL && format == 32 && items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-    }
-    if (data != nullptr) XFree(data);
-    return pid;
+    const std::vector<long> pid = long_items(x, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    return pid.size() == 1 ? pid[0] : -1;
 }
 
 std::string window_name(Display* x, Window window) {
@@ -399,21 +389,10 @@ std::string X11Session::window_class(unsigned long window) {
 }
 
 std::vector<std::uint32_t> X11Session::window_icon(unsigned long window) {
+    if (x_ == nullptr) return {};
+    const std::vector<long> items = long_items(x_, window, "_NET_WM_ICON", XA_CARDINAL, 1 << 20);
     std::vector<std::uint32_t> icon;
-    if (x_ == nullptr) return icon;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x_, window, XInternAtom(x_, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type, &format,
-                           &count, &left, &data) != Success || data == nullptr) {
-        return icon;
-    }
-    // Format 32 comes as longs, whatever their size.
-    const auto* longs = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i < count; ++i) icon.push_back(static_cast<std::uint32_t>(longs[i]));
-    XFree(data);
+    for (const long item : items) icon.push_back(static_cast<std::uint32_t>(item));
     return icon;
 }
 

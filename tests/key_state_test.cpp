@@ -14,23 +14,10 @@
 namespace {
 
 KeyInput press(int key_id, int code, int character = -1, bool repeat = false) {
-    KeyInput input;
-    input.key_id = key_id;
-    input.pc_scancode = code;
-    input.character = character;
-    input.repeat = repeat;
-    return input;
+    return {.key_id = key_id, .pc_scancode = code, .character = character, .repeat = repeat};
 }
-KeyInput release(int key_id, int code) {
-    KeyInput input = press(key_id, code);
-    input.kind = KeyInput::Kind::release;
-    return input;
-}
-KeyInput event(KeyInput::Kind kind) {
-    KeyInput input;
-    input.kind = kind;
-    return input;
-}
+KeyInput release(int key_id, int code) { return {.kind = KeyInput::Kind::release, .key_id = key_id, .pc_scancode = code}; }
+KeyInput event(KeyInput::Kind kind) { return {.kind = kind}; }
 // An event in both of its parts at once, typed and held.
 void keyboard_apply(const KeyInput& input) {
     keyboard_type(input);

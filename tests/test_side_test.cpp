@@ -20,12 +20,7 @@ constexpr int A_CODE = 30;
 constexpr std::uint32_t RED = 0xFF0000;
 
 KeyInput key(KeyInput::Kind kind, int pc_code = 0, int character = -1) {
-    KeyInput input;
-    input.kind = kind;
-    input.key_id = pc_code;
-    input.pc_scancode = pc_code;
-    input.character = character;
-    return input;
+    return {.kind = kind, .key_id = pc_code, .pc_scancode = pc_code, .character = character};
 }
 
 // Paints screen line `line` in `colour` under the lock and marks lines first..last.

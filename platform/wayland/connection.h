@@ -33,6 +33,13 @@ void let_go(Proxy*& proxy, std::uint32_t release_since, void (*release)(Proxy*),
     proxy = nullptr;
 }
 
+// Destroys an object the side holds, when it holds one, and forgets it.
+template <typename Object>
+void destroy_held(Object*& object, void (*destroy)(Object*)) {
+    if (object != nullptr) destroy(object);
+    object = nullptr;
+}
+
 class Connection;
 
 // An output the compositor has, and its whole scale.

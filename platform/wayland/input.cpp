@@ -19,12 +19,9 @@ void Input::let_go_of_seat() {
     drop_keyboard();
     drop_keymap();
     drop_pointer();
-    if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
-    if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
-    if (xkb_ != nullptr) xkb_context_unref(xkb_);
-    cursor_surface_ = nullptr;
-    cursor_theme_ = nullptr;
-    xkb_ = nullptr;
+    destroy_held(cursor_surface_, wl_surface_destroy);
+    destroy_held(cursor_theme_, wl_cursor_theme_destroy);
+    destroy_held(xkb_, xkb_context_unref);
     seat_ = nullptr;
 }
 
@@ -110,10 +107,8 @@ void Input::take_keymap(std::uint32_t format, int fd, std::uint32_t size) {
 }
 
 void Input::drop_keymap() {
-    if (key_state_ != nullptr) xkb_state_unref(key_state_);
-    if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-    key_state_ = nullptr;
-    keymap_ = nullptr;
+    destroy_held(key_state_, xkb_state_unref);
+    destroy_held(keymap_, xkb_keymap_unref);
 }
 
 void Input::seat_abilities(std::uint32_t abilities) {
@@ -153,7 +148,7 @@ void Input::set_cursor() {
     if (pointer_ == nullptr || !pointer_serial_) return;
     const int scale = scale_;
     if (cursor_theme_ == nullptr || cursor_scale_ != scale) {
-        if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
+        destroy_held(cursor_theme_, wl_cursor_theme_destroy);
         const char* size = std::getenv("XCURSOR_SIZE");
         const int points = size != nullptr ? std::clamp(std::atoi(size), 0, 256) : 0;
         cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), (points > 0 ? points : 24) * scale, connection_.shm());

@@ -196,12 +196,9 @@ bool Toplevel::dispatch() { return libdecor_ == nullptr || libdecor_->calls.disp
 
 void Toplevel::close() {
     libdecor_.reset();
-    if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
-    if (xdg_toplevel_ != nullptr) xdg_toplevel_destroy(xdg_toplevel_);
-    if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
-    decoration_ = nullptr;
-    xdg_toplevel_ = nullptr;
-    xdg_surface_ = nullptr;
+    destroy_held(decoration_, zxdg_toplevel_decoration_v1_destroy);
+    destroy_held(xdg_toplevel_, xdg_toplevel_destroy);
+    destroy_held(xdg_surface_, xdg_surface_destroy);
 }
 
 const char* Toplevel::frame() const {
