@@ -113,20 +113,25 @@ void Input::drop_keymap() {
 
 void Input::seat_abilities(std::uint32_t abilities) {
     const bool has_pointer = (abilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-    if (has_pointer && pointer_ == nullptr) {
-        pointer_ = wl_seat_get_pointer(seat_);
-        wl_pointer_add_listener(pointer_, &pointer_listener, this);
-    } else if (!has_pointer && pointer_ != nullptr) {
-        drop_pointer();
-    }
     const bool has_keyboard = (abilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    if (has_keyboard && keyboard_ == nullptr) {
-        keyboard_ = wl_seat_get_keyboard(seat_);
-        wl_keyboard_add_listener(keyboard_, &keyboard_listener, this);
-    } else if (!has_keyboard && keyboard_ != nullptr) {
+    if (has_pointer != (pointer_ != nullptr)) has_pointer ? take_pointer() : drop_pointer();
+    if (has_keyboard == (keyboard_ != nullptr)) return;
+    if (has_keyboard) {
+        take_keyboard();
+    } else {
         drop_keyboard();
         release_all();
     }
+}
+
+void Input::take_keyboard() {
+    keyboard_ = wl_seat_get_keyboard(seat_);
+    wl_keyboard_add_listener(keyboard_, &keyboard_listener, this);
+}
+
+void Input::take_pointer() {
+    pointer_ = wl_seat_get_pointer(seat_);
+    wl_pointer_add_listener(pointer_, &pointer_listener, this);
 }
 
 void Input::drop_keyboard() { let_go(keyboard_, WL_KEYBOARD_RELEASE_SINCE_VERSION, wl_keyboard_release, wl_keyboard_destroy); }

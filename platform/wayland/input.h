@@ -55,6 +55,8 @@ private:
     TypingModifiers modifiers() const;
     void take_keymap(std::uint32_t format, int fd, std::uint32_t size);
     void drop_keymap();
+    void take_keyboard();
+    void take_pointer();
     void drop_keyboard();
     void drop_pointer();
     void pointer_entered(wl_surface* surface, std::uint32_t serial);
