@@ -8,22 +8,6 @@
 
 namespace {
 
-// d + ⌊(s − d) × a / 256⌋, the division rounding towards minus infinity.
-std::uint32_t blend_channel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
-    const int product = (static_cast<int>(s) - static_cast<int>(d)) * static_cast<int>(a);
-    const int step = product >= 0 ? product / 256 : -((-product + 255) / 256);
-    return static_cast<std::uint32_t>(static_cast<int>(d) + step);
-}
-
-std::uint32_t blend_pixel(std::uint32_t d, std::uint32_t s) {
-    const std::uint32_t a = s >> 24;
-    std::uint32_t result = d & 0xFF000000;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        result |= blend_channel((s >> shift) & 0xFF, (d >> shift) & 0xFF, a) << shift;
-    }
-    return result;
-}
-
 #if defined(__SSE2__)
 // Four pixels at once in 16-bit lanes. Blue and red sit in the even lanes, green and alpha in
 // the odd ones. The low 16 bits of (s − d) × a hold ⌊(s − d) × a / 256⌋ modulo 256 in their high
@@ -73,10 +57,6 @@ const std::vector<BlendKernel>& kernel_table() {
 
 }  // namespace
 
-void blend_row_portable(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) dst[i] = blend_pixel(dst[i], src[i]);
-}
-
 #if defined(__SSE2__)
 void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
     std::size_t i = 0;
@@ -95,9 +75,7 @@ void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t co
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d));
         i += 4;
     }
-    for (; i < count; ++i) {
-        if ((src[i] >> 24) != 0) dst[i] = blend_pixel(dst[i], src[i]);
-    }
+    blend_row_portable(dst + i, src + i, count - i);
 }
 #endif
 
