@@ -114,11 +114,22 @@ const std::uint32_t* screen_line(const Screen& screen, int line) {
                                                   static_cast<std::size_t>(line) * image.pitch);
 }
 
-void copy_screen_lines(const Screen& screen, int first, int end, std::uint32_t* picture, std::size_t picture_width) {
-    const std::size_t width = std::min<std::size_t>(picture_width, screen.image->width);
-    for (int line = first; line < end; ++line) {
-        std::copy_n(screen_line(screen, line), width, picture + static_cast<std::size_t>(line) * picture_width);
+ScreenCopy::ScreenCopy(const Screen& screen)
+    : screen_(screen),
+      width_(static_cast<int>(screen.image->width)),
+      height_(static_cast<int>(screen.image->height)),
+      words_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
+
+void ScreenCopy::copy_lines(int first, int end) {
+    first = std::max(first, 0);
+    end = std::min(end, height_);
+    for (int y = first; y < end; ++y) {
+        std::copy_n(screen_line(screen_, y), width_, words_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
     }
+}
+
+WindowPixels ScreenCopy::as_shown() const {
+    return {WindowPixels::Layout::xrgb_words, width_, height_, words_.data(), static_cast<std::size_t>(width_) * 4};
 }
 
 void WindowCycle::note_finished() {

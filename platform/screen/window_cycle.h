@@ -48,9 +48,26 @@ struct WindowSide {
 // to the drawing threads, as it runs the calling thread's recorded drawing and forgets the
 // image's note of its spans.
 const std::uint32_t* screen_line(const Screen& screen, int line);
-// Copies screen lines first..end − 1 into `picture`, whose lines are `picture_width` words
-// apart: the copy_lines of every side whose picture holds the screen's words as they are.
-void copy_screen_lines(const Screen& screen, int first, int end, std::uint32_t* picture, std::size_t picture_width);
+// A side's copy of the screen: its words as they are, line for line, as the cycle copies the
+// marked lines into it under the lock (copy_lines) and the side shows them from outside it. The
+// picture of every side but SDL's, which copies straight into its scaled surface.
+class ScreenCopy {
+public:
+    explicit ScreenCopy(const Screen& screen);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::uint32_t* line(int y) const { return words_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    // Copies screen lines first..end − 1. Under the lock.
+    void copy_lines(int first, int end);
+    // The copy as a window that shows the screen's words as they are.
+    WindowPixels as_shown() const;
+
+private:
+    const Screen& screen_;
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> words_;
+};
 
 class WindowCycle {
 public:

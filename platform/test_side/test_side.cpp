@@ -26,11 +26,7 @@ std::vector<KeyInput> pushed_keys;
 // The side's own thread serves one screen at a time; what follows is that thread's alone.
 class TestWindow {
 public:
-    explicit TestWindow(Screen& screen)
-        : screen_(screen),
-          width_(static_cast<int>(screen.image->width)),
-          height_(static_cast<int>(screen.image->height)),
-          picture_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
+    explicit TestWindow(Screen& screen) : picture_(screen) {}
 
     WindowSide side() {
         return WindowSide{
@@ -40,32 +36,24 @@ public:
                 keys.insert(keys.end(), pushed_keys.begin(), pushed_keys.end());
                 pushed_keys.clear();
             },
-            .copy_lines = [this](int first, int end) { copy_lines(first, end); },
+            .copy_lines = [this](int first, int end) { picture_.copy_lines(first, end); },
             .show = [this] { show(); },
-            .picture = [this] {
-                return WindowPixels{WindowPixels::Layout::xrgb_words, width_, height_, picture_.data(), static_cast<std::size_t>(width_) * 4};
-            },
+            .picture = [this] { return picture_.as_shown(); },
         };
     }
 
 private:
-    void copy_lines(int first, int end) {
-        copy_screen_lines(screen_, first, end, picture_.data(), static_cast<std::size_t>(width_));
-    }
-
     void show() {
         std::lock_guard guard(side_mutex);
-        shown.width = width_;
-        shown.height = height_;
-        shown.pixels.resize(picture_.size());
-        std::transform(picture_.begin(), picture_.end(), shown.pixels.begin(), [](std::uint32_t pixel) { return pixel & 0x00FFFFFF; });
+        shown.width = picture_.width();
+        shown.height = picture_.height();
+        const std::uint32_t* words = picture_.line(0);
+        shown.pixels.resize(static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height));
+        std::transform(words, words + shown.pixels.size(), shown.pixels.begin(), [](std::uint32_t pixel) { return pixel & 0x00FFFFFF; });
         ++shown.presents;
     }
 
-    Screen& screen_;
-    int width_;
-    int height_;
-    std::vector<std::uint32_t> picture_;  // the lines copied so far
+    ScreenCopy picture_;  // the lines copied so far
 };
 
 void run_test_side(Screen& screen, const std::string& title, const WindowOpened& opened) {

@@ -36,17 +36,14 @@ constexpr auto CONFIGURE_LIMIT = std::chrono::seconds(10);
 class WaylandWindow {
 public:
     explicit WaylandWindow(Screen& screen)
-        : screen_(screen),
-          width_(static_cast<int>(screen.image->width)),
-          height_(static_cast<int>(screen.image->height)),
-          buffers_(height_),
+        : copy_(screen),
+          buffers_(copy_.height()),
           input_(connection_),
-          toplevel_(connection_, width_, height_),
+          toplevel_(connection_, copy_.width(), copy_.height()),
           cycle_(screen, side(), WINDOW_PERIOD) {
         cycle_.wait_between_cycles_with([this](Clock::time_point until) { wait_for_events(until); });
-        picture_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
         // Every line is newer than any buffer's, so the first present writes it all.
-        line_stamps_.assign(static_cast<std::size_t>(height_), 1);
+        line_stamps_.assign(static_cast<std::size_t>(copy_.height()), 1);
     }
     ~WaylandWindow() { close(); }
     WaylandWindow(const WaylandWindow&) = delete;
@@ -162,11 +159,10 @@ private:
     // Under the lock: the lines go to the side's own picture, as fast as the memory allows,
     // and reach a buffer at its scale outside the lock.
     void copy_lines(int first, int end) {
-        end = std::min(end, height_);
+        end = std::min(end, copy_.height());
         if (first >= end) return;
-        const auto width = static_cast<std::size_t>(width_);
         ++copies_;
-        copy_screen_lines(screen_, first, end, picture_.data(), width);
+        copy_.copy_lines(first, end);
         std::fill(line_stamps_.begin() + first, line_stamps_.begin() + end, copies_);
         present_wanted_ = true;
     }
@@ -188,8 +184,8 @@ private:
         const BufferLayout& layout = buffer->layout;
         const bool new_layout = !(layout == committed_layout_);
         int run_start = -1;
-        for (int line = 0; line <= height_; ++line) {
-            const bool stale = line < height_ && buffer->stamps[static_cast<std::size_t>(line)] != line_stamps_[static_cast<std::size_t>(line)];
+        for (int line = 0; line <= copy_.height(); ++line) {
+            const bool stale = line < copy_.height() && buffer->stamps[static_cast<std::size_t>(line)] != line_stamps_[static_cast<std::size_t>(line)];
             if (stale) {
                 write_line(*buffer, line);
                 buffer->stamps[static_cast<std::size_t>(line)] = line_stamps_[static_cast<std::size_t>(line)];
@@ -226,13 +222,13 @@ private:
         const BufferLayout& layout = buffer.layout;
         const auto row_words = static_cast<std::size_t>(layout.width);
         const std::size_t first_row = static_cast<std::size_t>(layout.top) + static_cast<std::size_t>(line) * static_cast<std::size_t>(layout.block);
-        write_scaled_line(picture_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width_), width_, layout.block,
+        write_scaled_line(copy_.line(line), copy_.width(), layout.block,
                           buffer.pixels + first_row * row_words + static_cast<std::size_t>(layout.left), row_words * 4);
     }
 
     void damage(int first, int end, const BufferLayout& layout) {
         if (wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-            wl_surface_damage_buffer(surface_, layout.left, layout.top + first * layout.block, width_ * layout.block, (end - first) * layout.block);
+            wl_surface_damage_buffer(surface_, layout.left, layout.top + first * layout.block, copy_.width() * layout.block, (end - first) * layout.block);
         } else {
             wl_surface_damage(surface_, 0, 0, layout.width / layout.scale, layout.height / layout.scale);
         }
@@ -263,17 +259,17 @@ private:
         layout.scale = wanted_scale();
         const int filled_width = toplevel_.width() * layout.scale;
         const int filled_height = toplevel_.height() * layout.scale;
-        if (toplevel_.filled() && filled_width >= width_ && filled_height >= height_) {
+        if (toplevel_.filled() && filled_width >= copy_.width() && filled_height >= copy_.height()) {
             layout.width = filled_width;
             layout.height = filled_height;
-            layout.block = std::min(filled_width / width_, filled_height / height_);
+            layout.block = std::min(filled_width / copy_.width(), filled_height / copy_.height());
         } else {
-            layout.width = width_ * layout.scale;
-            layout.height = height_ * layout.scale;
+            layout.width = copy_.width() * layout.scale;
+            layout.height = copy_.height() * layout.scale;
             layout.block = layout.scale;
         }
-        layout.left = (layout.width - width_ * layout.block) / 2;
-        layout.top = (layout.height - height_ * layout.block) / 2;
+        layout.left = (layout.width - copy_.width() * layout.block) / 2;
+        layout.top = (layout.height - copy_.height() * layout.block) / 2;
         return layout;
     }
 
@@ -322,11 +318,8 @@ private:
         scale_may_have_changed();
     }
 
-    Screen& screen_;
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<std::uint32_t> picture_;      // the lines copied so far, at the screen's size
-    std::vector<std::uint64_t> line_stamps_;  // the copy each line of picture_ comes from
+    ScreenCopy copy_;                         // the lines copied so far
+    std::vector<std::uint64_t> line_stamps_;  // the copy each line of copy_ comes from
     std::uint64_t copies_ = 1;
 
     // Declared first, so that it goes last: every other Wayland object goes before the connection.

@@ -27,9 +27,7 @@ struct PageWindow {
     std::vector<KeyInput> inputs;
 
     // The cycles' own: the lines taken at the last cycle, as the screen has them (0xAARRGGBB).
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> taken;
+    std::optional<ScreenCopy> taken;
     std::vector<int> taken_runs;  // first, end, first, end ...
 
     // What the canvas is painted from: bytes R, G, B, 255 (words 0xFFBBGGRR in WebAssembly's
@@ -70,8 +68,8 @@ void take_keys(std::vector<KeyInput>& keys) {
 }
 
 // Keeps lines first..end − 1 of the screen as they are now. Under the screen lock.
-void take_lines(const Screen& screen, int first, int end) {
-    copy_screen_lines(screen, first, end, canvas_window.taken.data(), static_cast<std::size_t>(canvas_window.width));
+void take_lines(int first, int end) {
+    canvas_window.taken->copy_lines(first, end);
     canvas_window.taken_runs.push_back(first);
     canvas_window.taken_runs.push_back(end);
 }
@@ -79,12 +77,12 @@ void take_lines(const Screen& screen, int first, int end) {
 // Turns the lines the cycle took into canvas bytes and marks them for the next paint: the
 // window's present. Outside the screen lock.
 void show_taken_lines() {
-    const auto width = static_cast<std::size_t>(canvas_window.width);
+    const auto width = static_cast<std::size_t>(canvas_window.taken->width());
     std::lock_guard guard(canvas_window.frame_mutex);
     for (std::size_t r = 0; r < canvas_window.taken_runs.size(); r += 2) {
         const auto first = static_cast<std::size_t>(canvas_window.taken_runs[r]);
         const auto end = static_cast<std::size_t>(canvas_window.taken_runs[r + 1]);
-        const std::uint32_t* from = canvas_window.taken.data() + first * width;
+        const std::uint32_t* from = canvas_window.taken->line(static_cast<int>(first));
         std::uint32_t* to = canvas_window.rgba.data() + first * width;
         for (std::size_t i = 0; i < (end - first) * width; ++i) to[i] = canvas_word(from[i]);
         std::fill(canvas_window.line_changed.begin() + static_cast<std::ptrdiff_t>(first),
@@ -95,38 +93,32 @@ void show_taken_lines() {
 
 // What the canvas shows once painted. The cycles alone write it, so they read it unlocked.
 WindowPixels shown_picture() {
-    return WindowPixels{WindowPixels::Layout::rgba_bytes, canvas_window.width, canvas_window.height, canvas_window.rgba.data(),
-                        static_cast<std::size_t>(canvas_window.width) * 4};
+    const int width = canvas_window.taken->width();
+    return WindowPixels{WindowPixels::Layout::rgba_bytes, width, canvas_window.taken->height(), canvas_window.rgba.data(),
+                        static_cast<std::size_t>(width) * 4};
 }
 
 }  // namespace
 
 bool open_page_window(Screen& screen, const std::string& title) {
-    canvas_window.width = static_cast<int>(screen.image->width);
-    canvas_window.height = static_cast<int>(screen.image->height);
-    const auto pixels = static_cast<std::size_t>(canvas_window.width) * static_cast<std::size_t>(canvas_window.height);
-    canvas_window.taken.assign(pixels, 0);
+    const ScreenCopy& taken = canvas_window.taken.emplace(screen);
+    const auto pixels = static_cast<std::size_t>(taken.width()) * static_cast<std::size_t>(taken.height());
     canvas_window.taken_runs.clear();
     {
         std::lock_guard guard(canvas_window.frame_mutex);
         canvas_window.rgba.assign(pixels, canvas_word(0));
-        canvas_window.line_changed.assign(static_cast<std::size_t>(canvas_window.height), 0);
+        canvas_window.line_changed.assign(static_cast<std::size_t>(taken.height()), 0);
     }
     {
         std::lock_guard guard(canvas_window.input_mutex);
         canvas_window.inputs.clear();
         canvas_window.open = true;
     }
-    if (open_page_canvas(canvas_window.width, canvas_window.height, title.c_str()) == 0) {
+    if (open_page_canvas(taken.width(), taken.height(), title.c_str()) == 0) {
         close_page_window();
         return false;
     }
-    Screen* const served = &screen;
-    canvas_window.cycle.emplace(
-        screen,
-        WindowSide{[] {}, take_keys, [served](int first, int end) { take_lines(*served, first, end); }, show_taken_lines,
-                   shown_picture},
-        WINDOW_PERIOD);
+    canvas_window.cycle.emplace(screen, WindowSide{[] {}, take_keys, take_lines, show_taken_lines, shown_picture}, WINDOW_PERIOD);
     return true;
 }
 

@@ -127,10 +127,7 @@ std::string system_failure(const char* what) {
 class ServedWindow {
 public:
     explicit ServedWindow(Screen& screen)
-        : screen_(screen),
-          width_(static_cast<int>(screen.image->width)),
-          height_(static_cast<int>(screen.image->height)),
-          frame_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0),
+        : frame_(screen),
           cycle_(screen, WindowSide{[this] { serve_messages(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
@@ -161,7 +158,7 @@ public:
         registered_ = true;
 
         const std::wstring caption = wide_text(title);
-        const SIZE outer = outer_size(width_, height_, BASE_DPI);
+        const SIZE outer = outer_size(frame_.width(), frame_.height(), BASE_DPI);
         window_ = CreateWindowExW(0, WINDOW_CLASS, caption.c_str(), WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy,
                                   nullptr, nullptr, instance, this);
         if (window_ == nullptr) {
@@ -171,8 +168,8 @@ public:
         // Sized for the DPI of the monitor it opened on, in the middle of that monitor.
         dpi_ = dpi_of_window();
         const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
-        scale_ = scale_for(width_, height_, dpi_, work);
-        const SIZE sized = outer_size(width_ * scale_, height_ * scale_, dpi_);
+        scale_ = scale_for(frame_.width(), frame_.height(), dpi_, work);
+        const SIZE sized = outer_size(frame_.width() * scale_, frame_.height() * scale_, dpi_);
         const int x = std::max<int>(work.left, work.left + (work.right - work.left - sized.cx) / 2);
         const int y = std::max<int>(work.top, work.top + (work.bottom - work.top - sized.cy) / 2);
         SetWindowPos(window_, nullptr, x, y, sized.cx, sized.cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -315,8 +312,8 @@ private:
     void follow_dpi(UINT dpi, const RECT& suggested) {
         dpi_ = dpi != 0 ? dpi : BASE_DPI;
         const RECT work = work_area_of(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
-        scale_ = scale_for(width_, height_, dpi_, work);
-        const SIZE outer = outer_size(width_ * scale_, height_ * scale_, dpi_);
+        scale_ = scale_for(frame_.width(), frame_.height(), dpi_, work);
+        const SIZE outer = outer_size(frame_.width() * scale_, frame_.height() * scale_, dpi_);
         const int x = std::clamp<int>(suggested.left, work.left, std::max<int>(work.left, work.right - outer.cx));
         const int y = std::clamp<int>(suggested.top, work.top, std::max<int>(work.top, work.bottom - outer.cy));
         SetWindowPos(window_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -336,8 +333,8 @@ private:
         RECT client{};
         RECT outer{};
         if (GetClientRect(window_, &client) == 0 || GetWindowRect(window_, &outer) == 0) return;
-        const int missing_width = width_ * scale_ - (client.right - client.left);
-        const int missing_height = height_ * scale_ - (client.bottom - client.top);
+        const int missing_width = frame_.width() * scale_ - (client.right - client.left);
+        const int missing_height = frame_.height() * scale_ - (client.bottom - client.top);
         if (missing_width == 0 && missing_height == 0) return;
         SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + missing_width, outer.bottom - outer.top + missing_height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -359,7 +356,7 @@ private:
     }
 
     void copy_lines(int first, int end) {
-        copy_screen_lines(screen_, first, end, frame_.data(), static_cast<std::size_t>(width_));
+        frame_.copy_lines(first, end);
         runs_.emplace_back(first, end);
     }
 
@@ -370,13 +367,13 @@ private:
         const int lines = end - first;
         if (lines <= 0) return;
         const int scale = scale_;
-        const int shown_width = width_ * scale;
-        const std::uint32_t* rows = frame_.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(width_);
+        const int shown_width = frame_.width() * scale;
+        const std::uint32_t* rows = frame_.line(first);
         if (scale > 1) {
             const auto shown_row = static_cast<std::size_t>(shown_width);
             scaled_.resize(shown_row * static_cast<std::size_t>(lines) * static_cast<std::size_t>(scale));
             for (int line = 0; line < lines; ++line) {
-                write_scaled_line(frame_.data() + static_cast<std::size_t>(first + line) * static_cast<std::size_t>(width_), width_, scale,
+                write_scaled_line(frame_.line(first + line), frame_.width(), scale,
                                   scaled_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale) * shown_row, shown_row * 4);
             }
             rows = scaled_.data();
@@ -412,8 +409,8 @@ private:
         HDC dc = BeginPaint(window_, &paint);
         if (dc != nullptr) {
             cycle_.present([&] {
-                const int first = std::clamp<int>(paint.rcPaint.top / scale_, 0, height_);
-                const int end = std::clamp<int>((paint.rcPaint.bottom + scale_ - 1) / scale_, 0, height_);
+                const int first = std::clamp<int>(paint.rcPaint.top / scale_, 0, frame_.height());
+                const int end = std::clamp<int>((paint.rcPaint.bottom + scale_ - 1) / scale_, 0, frame_.height());
                 show_lines(dc, first, end);
                 GdiFlush();
             });
@@ -422,13 +419,10 @@ private:
     }
 
     WindowPixels shown_pixels() const {
-        return {WindowPixels::Layout::xrgb_words, width_, height_, frame_.data(), static_cast<std::size_t>(width_) * 4};
+        return frame_.as_shown();
     }
 
-    Screen& screen_;
-    int width_;
-    int height_;
-    std::vector<std::uint32_t> frame_;   // every line copied so far, 0xAARRGGBB
+    ScreenCopy frame_;                   // every line copied so far, 0xAARRGGBB
     std::vector<std::uint32_t> scaled_;  // lines of it at the window's scale, while shown
     HWND window_ = nullptr;
     bool registered_ = false;
