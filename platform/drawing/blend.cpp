@@ -4,32 +4,16 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "platform/drawing/blend_by_fours.h"
 #endif
 
 namespace {
 
 #if defined(__SSE2__)
-// Four pixels at once in 16-bit lanes. Blue and red sit in the even lanes, green and alpha in
-// the odd ones. The low 16 bits of (s − d) × a hold ⌊(s − d) × a / 256⌋ modulo 256 in their high
-// byte, and since the blended channel d + ⌊(s − d) × a / 256⌋ lies in 0..255, adding that byte to
-// d's byte modulo 256 gives it exactly, with no carry into the next channel. Alpha's lane is
-// multiplied by 0, which keeps the destination's alpha.
-__m128i blend4(__m128i s, __m128i d) {
-    const __m128i low_bytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i alpha_low = _mm_srli_epi32(s, 24);
-    const __m128i alpha_both = _mm_or_si128(alpha_low, _mm_slli_epi32(alpha_low, 16));
-
-    const __m128i br_difference = _mm_sub_epi16(_mm_and_si128(s, low_bytes), _mm_and_si128(d, low_bytes));
-    const __m128i br_step = _mm_srli_epi16(_mm_mullo_epi16(br_difference, alpha_both), 8);
-    const __m128i ga_difference = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
-    const __m128i ga_step = _mm_andnot_si128(low_bytes, _mm_mullo_epi16(ga_difference, alpha_low));
-
-    return _mm_add_epi8(d, _mm_or_si128(br_step, ga_step));
-}
-
-bool all_alpha_zero(__m128i pixels) {
-    const __m128i alpha = _mm_srli_epi32(pixels, 24);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+bool any_alpha_sse2(Words4 pixels) {
+    const __m128i alpha = _mm_srli_epi32(reinterpret_cast<__m128i>(pixels), 24);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) != 0xFFFF;
 }
 #endif
 
@@ -59,23 +43,7 @@ const std::vector<BlendKernel>& kernel_table() {
 
 #if defined(__SSE2__)
 void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-        if (all_alpha_zero(_mm_or_si128(s0, s1))) continue;
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s0, d0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), blend4(s1, d1));
-    }
-    if (i + 4 <= count) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d));
-        i += 4;
-    }
-    blend_row_portable(dst + i, src + i, count - i);
+    blend_row_by_fours<any_alpha_sse2>(dst, src, count);
 }
 #endif
 
