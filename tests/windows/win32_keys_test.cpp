@@ -227,7 +227,11 @@ std::vector<KeyMessage> key_messages() {
             sent(static_cast<unsigned char>(c), row.first_scancode + static_cast<int>(i), PLAIN, usage_of_character(c), std::string(1, c));
         }
     }
-    for (int i = 0; i < 10; ++i) sent(vk::F1 + static_cast<unsigned>(i), 0x3B + i, PLAIN, 58 + i, "F" + std::to_string(i + 1));
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "F";
+        name += std::to_string(i + 1);
+        sent(vk::F1 + static_cast<unsigned>(i), 0x3B + i, PLAIN, 58 + i, name);
+    }
     for (const SentKey& key : other_keys) sent(key.virtual_key, key.scancode, key.extended, key.usage, key.key);
     for (const KeypadKey& key : keypad_keys) {
         sent(key.digit, key.scancode, PLAIN, key.usage, key.key);
