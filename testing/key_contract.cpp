@@ -30,25 +30,25 @@ constexpr std::array<NamedColour, 8> LIGHT_COLOUR_NAMES = {{
     {"black", 0x000000},
 }};
 
+// A step's word, and the one program whose cases it belongs to when it is not for both.
 struct StepSyntax {
     std::string_view word;
     KeyStep::Kind kind;
-    bool probe_only;
-    bool demo_only;
+    std::optional<KeyProgram> only_for = std::nullopt;
 };
 constexpr std::array<StepSyntax, 12> STEPS = {{
-    {"down", KeyStep::Kind::down, false, false},
-    {"up", KeyStep::Kind::up, false, false},
-    {"tap", KeyStep::Kind::tap, false, false},
-    {"type", KeyStep::Kind::type, false, false},
-    {"waiting", KeyStep::Kind::waiting, false, true},
-    {"away", KeyStep::Kind::away, false, false},
-    {"back", KeyStep::Kind::back, false, false},
-    {"close", KeyStep::Kind::close, false, false},
-    {"shows", KeyStep::Kind::shows, false, true},
-    {"ends", KeyStep::Kind::ends, false, false},
-    {"held", KeyStep::Kind::held, true, false},
-    {"typed", KeyStep::Kind::typed, true, false},
+    {"down", KeyStep::Kind::down},
+    {"up", KeyStep::Kind::up},
+    {"tap", KeyStep::Kind::tap},
+    {"type", KeyStep::Kind::type},
+    {"away", KeyStep::Kind::away},
+    {"back", KeyStep::Kind::back},
+    {"close", KeyStep::Kind::close},
+    {"ends", KeyStep::Kind::ends},
+    {"waiting", KeyStep::Kind::waiting, KeyProgram::demo},
+    {"shows", KeyStep::Kind::shows, KeyProgram::demo},
+    {"held", KeyStep::Kind::held, KeyProgram::probe},
+    {"typed", KeyStep::Kind::typed, KeyProgram::probe},
 }};
 
 std::vector<std::string> words_of(std::string_view line) {
@@ -164,8 +164,8 @@ std::string read_line(std::string_view line, int number, std::vector<KeyCase>& c
     const auto syntax = std::find_if(STEPS.begin(), STEPS.end(), [&](const StepSyntax& s) { return s.word == words[0]; });
     if (syntax == STEPS.end()) return "unknown step \"" + words[0] + "\"";
     if (!program_given) return "the case's program line comes before its steps";
-    if (syntax->probe_only && key_case.program != KeyProgram::probe) return words[0] + " is a step of the probe's cases";
-    if (syntax->demo_only && key_case.program != KeyProgram::demo) return words[0] + " is a step of the demo's cases";
+    if (syntax->only_for && key_case.program != *syntax->only_for)
+        return words[0] + (*syntax->only_for == KeyProgram::probe ? " is a step of the probe's cases" : " is a step of the demo's cases");
     KeyStep step;
     step.kind = syntax->kind;
     step.line = number;
@@ -314,34 +314,39 @@ void wait_until_typed(const KeyStep& step, KeySide& side) {
     }
 }
 
+// The steps that ask the side for one thing, and what a step says when the side could not do it;
+// the steps with keys name them after that.
+struct SideRequest {
+    KeyStep::Kind kind;
+    bool (*ask)(KeySide& side, const KeyStep& step);
+    const char* failure;
+};
+
+const SideRequest SIDE_REQUESTS[] = {
+    {KeyStep::Kind::down, [](KeySide& side, const KeyStep& step) { return side.press(step.keys[0]); }, "could not press"},
+    {KeyStep::Kind::up, [](KeySide& side, const KeyStep& step) { return side.release(step.keys[0]); }, "could not release"},
+    {KeyStep::Kind::tap, [](KeySide& side, const KeyStep& step) { return side.tap(step.keys); }, "could not tap"},
+    {KeyStep::Kind::type, [](KeySide& side, const KeyStep& step) { return side.tap(step.keys); }, "could not type"},
+    {KeyStep::Kind::waiting, [](KeySide& side, const KeyStep&) { return side.wait_until_waiting(); }, "the demo went on drawing"},
+    {KeyStep::Kind::away, [](KeySide& side, const KeyStep&) { return side.take_activation_away(); }, "the window kept the activation"},
+    {KeyStep::Kind::back, [](KeySide& side, const KeyStep&) { return side.give_activation_back(); },
+     "the window did not take the activation again"},
+    {KeyStep::Kind::close, [](KeySide& side, const KeyStep&) { return side.press_close_button(); }, "could not press the close button"},
+};
+
+void ask_side(const KeyStep& step, KeySide& side) {
+    for (const SideRequest& request : SIDE_REQUESTS) {
+        if (request.kind != step.kind) continue;
+        ASSERT_TRUE(request.ask(side, step)) << "line " << step.line << ": " << request.failure << (step.keys.empty() ? "" : " ")
+                                             << joined(step.keys) << "; " << side.report();
+        return;
+    }
+    FAIL() << "line " << step.line << ": a step the side has no request for";
+}
+
 void run_step(const KeyStep& step, KeyProgram program, KeySide& side) {
     const std::string at = "line " + std::to_string(step.line) + ": ";
     switch (step.kind) {
-    case KeyStep::Kind::down:
-        ASSERT_TRUE(side.press(step.keys[0])) << at << "could not press " << step.keys[0] << "; " << side.report();
-        return;
-    case KeyStep::Kind::up:
-        ASSERT_TRUE(side.release(step.keys[0])) << at << "could not release " << step.keys[0] << "; " << side.report();
-        return;
-    case KeyStep::Kind::tap:
-        ASSERT_TRUE(side.tap(step.keys)) << at << "could not tap " << joined(step.keys) << "; " << side.report();
-        return;
-    case KeyStep::Kind::type:
-        ASSERT_TRUE(side.tap(step.keys)) << at << "could not type " << joined(step.keys) << "; " << side.report();
-        if (program == KeyProgram::probe) wait_until_typed(step, side);
-        return;
-    case KeyStep::Kind::waiting:
-        ASSERT_TRUE(side.wait_until_waiting()) << at << "the demo went on drawing; " << side.report();
-        return;
-    case KeyStep::Kind::away:
-        ASSERT_TRUE(side.take_activation_away()) << at << "the window kept the activation; " << side.report();
-        return;
-    case KeyStep::Kind::back:
-        ASSERT_TRUE(side.give_activation_back()) << at << "the window did not take the activation again; " << side.report();
-        return;
-    case KeyStep::Kind::close:
-        ASSERT_TRUE(side.press_close_button()) << at << "could not press the close button; " << side.report();
-        return;
     case KeyStep::Kind::shows:
         ASSERT_EQ(side.wait_until_shows(step.colour), 0)
             << at << "pixels below the overlay that differ from " << described(step) << " (-1: not seen); " << side.report();
@@ -354,6 +359,10 @@ void run_step(const KeyStep& step, KeyProgram program, KeySide& side) {
         return;
     case KeyStep::Kind::typed:
         expect_typed(step, side);
+        return;
+    default:
+        ask_side(step, side);
+        if (step.kind == KeyStep::Kind::type && program == KeyProgram::probe && !testing::Test::HasFatalFailure()) wait_until_typed(step, side);
         return;
     }
 }

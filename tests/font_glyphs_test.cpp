@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -121,27 +123,47 @@ TEST(FontGlyphs, BlocksFillTheirPartOfTheCellAndShadesDarkenInOrder) {
 // single lines in the middle (column or row 3), double lines either side of it (2 and 4).
 constexpr std::uint8_t NONE = 0x00, ONE = 0x10, TWO = 0x28;
 
+// Every piece is a shape, the sides of the cell its lines reach, in one of four styles: single or
+// double vertical lines with single or double horizontal ones. A straight line is the same piece
+// in both styles of the lines it lacks.
+enum CellSide : unsigned { UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8 };
+
+struct BoxShape {
+    unsigned sides;
+    int codes[4];  // vertical and horizontal lines: single and single, single and double, double and single, double and double
+};
+
+constexpr BoxShape BOX_SHAPES[] = {
+    {UP | DOWN, {179, 179, 186, 186}},                 // │ ║
+    {LEFT | RIGHT, {196, 205, 196, 205}},              // ─ ═
+    {DOWN | LEFT, {191, 184, 183, 187}},               // ┐ ╕ ╖ ╗
+    {UP | LEFT, {217, 190, 189, 188}},                 // ┘ ╛ ╜ ╝
+    {UP | RIGHT, {192, 212, 211, 200}},                // └ ╘ ╙ ╚
+    {DOWN | RIGHT, {218, 213, 214, 201}},              // ┌ ╒ ╓ ╔
+    {UP | DOWN | LEFT, {180, 181, 182, 185}},          // ┤ ╡ ╢ ╣
+    {UP | DOWN | RIGHT, {195, 198, 199, 204}},         // ├ ╞ ╟ ╠
+    {DOWN | LEFT | RIGHT, {194, 209, 210, 203}},       // ┬ ╤ ╥ ╦
+    {UP | LEFT | RIGHT, {193, 207, 208, 202}},         // ┴ ╧ ╨ ╩
+    {UP | DOWN | LEFT | RIGHT, {197, 216, 215, 206}},  // ┼ ╪ ╫ ╬
+};
+
 struct BoxPiece {
     int code;
     std::uint8_t up, down, left, right;
 };
 
-constexpr BoxPiece BOX_PIECES[] = {
-    {179, ONE, ONE, NONE, NONE},  {180, ONE, ONE, ONE, NONE},   {181, ONE, ONE, TWO, NONE},
-    {182, TWO, TWO, ONE, NONE},   {183, NONE, TWO, ONE, NONE},  {184, NONE, ONE, TWO, NONE},
-    {185, TWO, TWO, TWO, NONE},   {186, TWO, TWO, NONE, NONE},  {187, NONE, TWO, TWO, NONE},
-    {188, TWO, NONE, TWO, NONE},  {189, TWO, NONE, ONE, NONE},  {190, ONE, NONE, TWO, NONE},
-    {191, NONE, ONE, ONE, NONE},  {192, ONE, NONE, NONE, ONE},  {193, ONE, NONE, ONE, ONE},
-    {194, NONE, ONE, ONE, ONE},   {195, ONE, ONE, NONE, ONE},   {196, NONE, NONE, ONE, ONE},
-    {197, ONE, ONE, ONE, ONE},    {198, ONE, ONE, NONE, TWO},   {199, TWO, TWO, NONE, ONE},
-    {200, TWO, NONE, NONE, TWO},  {201, NONE, TWO, NONE, TWO},  {202, TWO, NONE, TWO, TWO},
-    {203, NONE, TWO, TWO, TWO},   {204, TWO, TWO, NONE, TWO},   {205, NONE, NONE, TWO, TWO},
-    {206, TWO, TWO, TWO, TWO},    {207, ONE, NONE, TWO, TWO},   {208, TWO, NONE, ONE, ONE},
-    {209, NONE, ONE, TWO, TWO},   {210, NONE, TWO, ONE, ONE},   {211, TWO, NONE, NONE, ONE},
-    {212, ONE, NONE, NONE, TWO},  {213, NONE, ONE, NONE, TWO},  {214, NONE, TWO, NONE, ONE},
-    {215, TWO, TWO, ONE, ONE},    {216, ONE, ONE, TWO, TWO},    {217, ONE, NONE, ONE, NONE},
-    {218, NONE, ONE, NONE, ONE},
-};
+std::vector<BoxPiece> box_pieces() {
+    std::vector<BoxPiece> pieces;
+    for (const BoxShape& shape : BOX_SHAPES) {
+        for (int style = 0; style < 4; ++style) {
+            const std::uint8_t vertical = style < 2 ? ONE : TWO;
+            const std::uint8_t horizontal = style % 2 == 0 ? ONE : TWO;
+            const auto edge = [&](CellSide side, std::uint8_t line) { return (shape.sides & side) != 0 ? line : NONE; };
+            pieces.push_back({shape.codes[style], edge(UP, vertical), edge(DOWN, vertical), edge(LEFT, horizontal), edge(RIGHT, horizontal)});
+        }
+    }
+    return pieces;
+}
 
 // Bit per cell side (top, bottom, left, right) reached by the 4-connected pixels joined to
 // (x, y); clears them from `pixels`.
@@ -171,8 +193,13 @@ int sides_reached(bool (&pixels)[8][8], int x, int y) {
 }
 
 TEST(FontGlyphs, BoxDrawingPiecesMeetTheirNeighboursAtTheSameColumnsAndRows) {
-    ASSERT_EQ(std::size(BOX_PIECES), 218u - 179u + 1u);
-    for (const BoxPiece& piece : BOX_PIECES) {
+    const std::vector<BoxPiece> pieces = box_pieces();
+    std::set<int> codes;
+    for (const BoxPiece& piece : pieces) codes.insert(piece.code);
+    ASSERT_EQ(codes.size(), 218u - 179u + 1u);
+    ASSERT_EQ(*codes.begin(), 179);
+    ASSERT_EQ(*codes.rbegin(), 218);
+    for (const BoxPiece& piece : pieces) {
         const int c = piece.code;
         EXPECT_EQ(FONT_GLYPHS[c][0], piece.up) << "top edge of " << c;
         EXPECT_EQ(FONT_GLYPHS[c][7], piece.down) << "bottom edge of " << c;

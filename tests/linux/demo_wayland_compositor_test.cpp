@@ -51,10 +51,11 @@ public:
         wl_log_set_handler_server([](const char*, va_list) {});
         display_ = wl_display_create();
         wl_display_init_shm(display_);
-        wl_global_create(display_, &wl_compositor_interface, 4, this, bind_compositor);
+        wl_global_create(display_, &wl_compositor_interface, 4, this, bind_answered_by<&wl_compositor_interface, &compositor_calls>);
         wl_global_create(display_, &wl_output_interface, 3, this, bind_output);
-        wl_global_create(display_, &xdg_wm_base_interface, 1, this, bind_wm_base);
-        wl_global_create(display_, &zxdg_decoration_manager_v1_interface, 1, this, bind_decoration_manager);
+        wl_global_create(display_, &xdg_wm_base_interface, 1, this, bind_answered_by<&xdg_wm_base_interface, &wm_base_calls>);
+        wl_global_create(display_, &zxdg_decoration_manager_v1_interface, 1, this,
+                         bind_answered_by<&zxdg_decoration_manager_v1_interface, &decoration_manager_calls>);
         added_ = wl_display_add_socket(display_, socket.c_str()) == 0;
         frame_timer_ = wl_event_loop_add_timer(wl_display_get_event_loop(display_), frame_tick, this);
         wl_event_source_timer_update(frame_timer_, 16);
@@ -198,9 +199,11 @@ private:
 
     // ---- Globals -----------------------------------------------------------------------------
 
-    static void bind_compositor(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
-        wl_resource* resource = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
-        wl_resource_set_implementation(resource, &compositor_calls, data, nullptr);
+    // The bind of a global whose object only answers its requests with `calls`.
+    template <const wl_interface* interface, auto calls>
+    static void bind_answered_by(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+        wl_resource* resource = wl_resource_create(client, interface, static_cast<int>(version), id);
+        wl_resource_set_implementation(resource, calls, data, nullptr);
     }
     static void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
         auto& compositor = *static_cast<TestCompositor*>(data);
@@ -214,14 +217,6 @@ private:
         wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, compositor.output_width_, compositor.output_height_, 60000);
         wl_output_send_scale(resource, compositor.scale_);
         wl_output_send_done(resource);
-    }
-    static void bind_wm_base(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
-        wl_resource* resource = wl_resource_create(client, &xdg_wm_base_interface, static_cast<int>(version), id);
-        wl_resource_set_implementation(resource, &wm_base_calls, data, nullptr);
-    }
-    static void bind_decoration_manager(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
-        wl_resource* resource = wl_resource_create(client, &zxdg_decoration_manager_v1_interface, static_cast<int>(version), id);
-        wl_resource_set_implementation(resource, &decoration_manager_calls, data, nullptr);
     }
 
     static void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {

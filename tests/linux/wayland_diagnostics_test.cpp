@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "testing/demo_program.h"
@@ -36,6 +37,15 @@ TEST(WaylandDiagnostics, TheSocketNamedIsWhereLibwaylandLooks) {
 
 int lines_in(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// The program failed with one line on standard error that begins with `start` and holds each of
+// `parts`: libwayland's own account comes inside that line, not on one of its own.
+void expect_one_line_failure(const FinishedProgram& run, const std::string& start, std::initializer_list<const char*> parts) {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(lines_in(run.err), 1) << run.err;
+    EXPECT_TRUE(run.err.starts_with(start)) << run.err;
+    for (const char* part : parts) EXPECT_NE(run.err.find(part), std::string::npos) << "no \"" << part << "\" in " << run.err;
+}
+
 TEST(WaylandDiagnostics, AFailedConnectNamesTheSocketAndTheErrorInOneLine) {
     const TempFolder runtime("wayland-diagnostics-");
     const FinishedProgram missing = run_demo_without_display(
@@ -45,13 +55,10 @@ TEST(WaylandDiagnostics, AFailedConnectNamesTheSocketAndTheErrorInOneLine) {
                                "/nobody-here (No such file or directory)\n");
 
     // libwayland's own line about the runtime folder becomes part of the program's.
-    const FinishedProgram unset = run_demo_without_display({}, {"LIGHTDEMO_WINDOW=wayland", "WAYLAND_DISPLAY=nobody-here"});
-    EXPECT_EQ(unset.exit_code, 1);
-    EXPECT_EQ(lines_in(unset.err), 1) << unset.err;
-    EXPECT_TRUE(unset.err.starts_with("lightdemo: cannot open the window: no Wayland window: no Wayland compositor answers at nobody-here (with "
-                                      "XDG_RUNTIME_DIR unset)"))
-        << unset.err;
-    EXPECT_NE(unset.err.find("; libwayland: error: XDG_RUNTIME_DIR"), std::string::npos) << unset.err;
+    expect_one_line_failure(run_demo_without_display({}, {"LIGHTDEMO_WINDOW=wayland", "WAYLAND_DISPLAY=nobody-here"}),
+                            "lightdemo: cannot open the window: no Wayland window: no Wayland compositor answers at nobody-here (with "
+                            "XDG_RUNTIME_DIR unset)",
+                            {"; libwayland: error: XDG_RUNTIME_DIR"});
 }
 
 // A compositor of the test's own whose wl_compositor answers the bind with a protocol error.
@@ -95,16 +102,12 @@ TEST(WaylandDiagnostics, AProtocolErrorNamesItsInterfaceAndCode) {
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     const ErringCompositor compositor("erring");
     ASSERT_TRUE(compositor.added());
-    const FinishedProgram run =
-        run_demo_without_display({}, {"LIGHTDEMO_WINDOW=wayland", "XDG_RUNTIME_DIR=" + runtime.path().string(), "WAYLAND_DISPLAY=erring"});
-    EXPECT_EQ(run.exit_code, 1);
-    // One line: the program's, with the interface and the code, then libwayland's own account.
-    EXPECT_EQ(lines_in(run.err), 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with("lightdemo: cannot open the window: no Wayland window: the Wayland compositor ended the "
-                                    "connection for a protocol error: wl_compositor object "))
-        << run.err;
-    EXPECT_NE(run.err.find(", code 7; libwayland: wl_compositor@"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("the test's compositor refuses every client"), std::string::npos) << run.err;
+    // The program's line names the interface and the code, then gives libwayland's own account.
+    expect_one_line_failure(
+        run_demo_without_display({}, {"LIGHTDEMO_WINDOW=wayland", "XDG_RUNTIME_DIR=" + runtime.path().string(), "WAYLAND_DISPLAY=erring"}),
+        "lightdemo: cannot open the window: no Wayland window: the Wayland compositor ended the connection for a protocol error: "
+        "wl_compositor object ",
+        {", code 7; libwayland: wl_compositor@", "the test's compositor refuses every client"});
 }
 
 }  // namespace

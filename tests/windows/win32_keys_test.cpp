@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -78,149 +83,106 @@ struct KeyMessage {
     bool extended;  // lParam bit 24
     int set1;       // the make code key_down knows the key by, 0 for none
     int usage;      // which physical key it is, so that twins stay two keys
+    std::string key;
+};
+
+// A key as Windows reports it by its scan code: the code it sends is the make code key_down
+// knows it by.
+struct SentKey {
+    unsigned virtual_key;
+    int scancode;
+    bool extended;
+    int usage;
     const char* key;
 };
 
-// Every key of a 105-key board as Windows reports it, with Num Lock on and off, then messages
-// without a scan code, then the messages that name no key.
-constexpr KeyMessage key_messages[] = {
-    {vk::ESCAPE, 0x01, PLAIN, 0x01, 41, "Esc"},
-    {'1', 0x02, PLAIN, 0x02, 30, "1"},
-    {'2', 0x03, PLAIN, 0x03, 31, "2"},
-    {'3', 0x04, PLAIN, 0x04, 32, "3"},
-    {'4', 0x05, PLAIN, 0x05, 33, "4"},
-    {'5', 0x06, PLAIN, 0x06, 34, "5"},
-    {'6', 0x07, PLAIN, 0x07, 35, "6"},
-    {'7', 0x08, PLAIN, 0x08, 36, "7"},
-    {'8', 0x09, PLAIN, 0x09, 37, "8"},
-    {'9', 0x0A, PLAIN, 0x0A, 38, "9"},
-    {'0', 0x0B, PLAIN, 0x0B, 39, "0"},
-    {vk::OEM_MINUS, 0x0C, PLAIN, 0x0C, 45, "-"},
-    {vk::OEM_PLUS, 0x0D, PLAIN, 0x0D, 46, "="},
-    {vk::BACK, 0x0E, PLAIN, 0x0E, 42, "Backspace"},
-    {vk::TAB, 0x0F, PLAIN, 0x0F, 43, "Tab"},
-    {'Q', 0x10, PLAIN, 0x10, 20, "Q"},
-    {'W', 0x11, PLAIN, 0x11, 26, "W"},
-    {'E', 0x12, PLAIN, 0x12, 8, "E"},
-    {'R', 0x13, PLAIN, 0x13, 21, "R"},
-    {'T', 0x14, PLAIN, 0x14, 23, "T"},
-    {'Y', 0x15, PLAIN, 0x15, 28, "Y"},
-    {'U', 0x16, PLAIN, 0x16, 24, "U"},
-    {'I', 0x17, PLAIN, 0x17, 12, "I"},
-    {'O', 0x18, PLAIN, 0x18, 18, "O"},
-    {'P', 0x19, PLAIN, 0x19, 19, "P"},
-    {vk::OEM_4, 0x1A, PLAIN, 0x1A, 47, "["},
-    {vk::OEM_6, 0x1B, PLAIN, 0x1B, 48, "]"},
-    {vk::RETURN, 0x1C, PLAIN, 0x1C, 40, "Enter"},
-    {vk::CONTROL, 0x1D, PLAIN, 0x1D, 224, "left Ctrl"},
-    {'A', 0x1E, PLAIN, 0x1E, 4, "A"},
-    {'S', 0x1F, PLAIN, 0x1F, 22, "S"},
-    {'D', 0x20, PLAIN, 0x20, 7, "D"},
-    {'F', 0x21, PLAIN, 0x21, 9, "F"},
-    {'G', 0x22, PLAIN, 0x22, 10, "G"},
-    {'H', 0x23, PLAIN, 0x23, 11, "H"},
-    {'J', 0x24, PLAIN, 0x24, 13, "J"},
-    {'K', 0x25, PLAIN, 0x25, 14, "K"},
-    {'L', 0x26, PLAIN, 0x26, 15, "L"},
-    {vk::OEM_1, 0x27, PLAIN, 0x27, 51, ";"},
-    {vk::OEM_7, 0x28, PLAIN, 0x28, 52, "'"},
-    {vk::OEM_3, 0x29, PLAIN, 0x29, 53, "`"},
-    {vk::SHIFT, 0x2A, PLAIN, 0x2A, 225, "left Shift"},
-    {vk::OEM_5, 0x2B, PLAIN, 0x2B, 49, "\\, also the ISO # key"},
-    {'Z', 0x2C, PLAIN, 0x2C, 29, "Z"},
-    {'X', 0x2D, PLAIN, 0x2D, 27, "X"},
-    {'C', 0x2E, PLAIN, 0x2E, 6, "C"},
-    {'V', 0x2F, PLAIN, 0x2F, 25, "V"},
-    {'B', 0x30, PLAIN, 0x30, 5, "B"},
-    {'N', 0x31, PLAIN, 0x31, 17, "N"},
-    {'M', 0x32, PLAIN, 0x32, 16, "M"},
-    {vk::OEM_COMMA, 0x33, PLAIN, 0x33, 54, ","},
-    {vk::OEM_PERIOD, 0x34, PLAIN, 0x34, 55, "."},
-    {vk::OEM_2, 0x35, PLAIN, 0x35, 56, "/"},
-    {vk::SHIFT, 0x36, PLAIN, 0x36, 229, "right Shift"},
-    {vk::MULTIPLY, 0x37, PLAIN, 0x37, 85, "keypad *"},
-    {vk::MENU, 0x38, PLAIN, 0x38, 226, "left Alt"},
-    {vk::SPACE, 0x39, PLAIN, 0x39, 44, "Space"},
-    {vk::CAPITAL, 0x3A, PLAIN, 0x3A, 57, "Caps Lock"},
-    {vk::F1, 0x3B, PLAIN, 0x3B, 58, "F1"},
-    {vk::F2, 0x3C, PLAIN, 0x3C, 59, "F2"},
-    {vk::F3, 0x3D, PLAIN, 0x3D, 60, "F3"},
-    {vk::F4, 0x3E, PLAIN, 0x3E, 61, "F4"},
-    {vk::F5, 0x3F, PLAIN, 0x3F, 62, "F5"},
-    {vk::F6, 0x40, PLAIN, 0x40, 63, "F6"},
-    {vk::F7, 0x41, PLAIN, 0x41, 64, "F7"},
-    {vk::F8, 0x42, PLAIN, 0x42, 65, "F8"},
-    {vk::F9, 0x43, PLAIN, 0x43, 66, "F9"},
-    {vk::F10, 0x44, PLAIN, 0x44, 67, "F10"},
-    {vk::NUMLOCK, 0x45, E0, 0x45, 83, "Num Lock, which Windows marks extended"},
-    {vk::SCROLL, 0x46, PLAIN, 0x46, 71, "Scroll Lock"},
-    {vk::SUBTRACT, 0x4A, PLAIN, 0x4A, 86, "keypad -"},
-    {vk::ADD, 0x4E, PLAIN, 0x4E, 87, "keypad +"},
-    {vk::SNAPSHOT, 0x54, PLAIN, 0x54, 154, "SysRq, Alt with Print Screen"},
-    {vk::OEM_102, 0x56, PLAIN, 0x56, 100, "the 102nd key"},
-    {vk::F11, 0x57, PLAIN, 0x57, 68, "F11"},
-    {vk::F12, 0x58, PLAIN, 0x58, 69, "F12"},
-    {vk::KANA, 0x70, PLAIN, 0x70, 136, "Japanese Katakana/Hiragana"},
-    {vk::CONVERT, 0x79, PLAIN, 0x79, 138, "Japanese Henkan"},
-    {vk::NONCONVERT, 0x7B, PLAIN, 0x7B, 139, "Japanese Muhenkan"},
+// The letters and digits, whose virtual keys are their characters: set 1 numbers each row of
+// the board from left to right, and the usages go A to Z from 4, then 1 to 9 and 0.
+struct CharacterRow {
+    int first_scancode;
+    std::string_view keys;
+};
+constexpr CharacterRow character_rows[] = {{0x02, "1234567890"}, {0x10, "QWERTYUIOP"}, {0x1E, "ASDFGHJKL"}, {0x2C, "ZXCVBNM"}};
 
-    // The extended keys: E0 codes, known to key_down by the code after the prefix.
-    {vk::RETURN, 0x1C, E0, 0x1C, 88, "keypad Enter"},
-    {vk::CONTROL, 0x1D, E0, 0x1D, 228, "right Ctrl"},
-    {vk::DIVIDE, 0x35, E0, 0x35, 84, "keypad /"},
-    {vk::SNAPSHOT, 0x37, E0, 0x37, 70, "Print Screen"},
-    {vk::MENU, 0x38, E0, 0x38, 230, "right Alt"},
-    {vk::HOME, 0x47, E0, 0x47, 74, "grey Home"},
-    {vk::UP, 0x48, E0, 0x48, 82, "grey Up"},
-    {vk::PRIOR, 0x49, E0, 0x49, 75, "grey Page Up"},
-    {vk::LEFT, 0x4B, E0, 0x4B, 80, "grey Left"},
-    {vk::RIGHT, 0x4D, E0, 0x4D, 79, "grey Right"},
-    {vk::END, 0x4F, E0, 0x4F, 77, "grey End"},
-    {vk::DOWN, 0x50, E0, 0x50, 81, "grey Down"},
-    {vk::NEXT, 0x51, E0, 0x51, 78, "grey Page Down"},
-    {vk::INSERT, 0x52, E0, 0x52, 73, "grey Insert"},
-    {vk::DELETE_, 0x53, E0, 0x53, 76, "grey Delete"},
-    {vk::LWIN, 0x5B, E0, 0x5B, 227, "left Windows key"},
-    {vk::RWIN, 0x5C, E0, 0x5C, 231, "right Windows key"},
-    {vk::APPS, 0x5D, E0, 0x5D, 101, "Menu key"},
+int usage_of_character(char c) { return c >= 'A' && c <= 'Z' ? 4 + (c - 'A') : c == '0' ? 39 : 30 + (c - '1'); }
 
-    // The keypad with Num Lock on: digits; with it off the same keys send the grey block's
-    // virtual keys, but their own scan codes without the prefix. Either way the keypad's keys,
-    // twins of the grey ones by code.
-    {vk::NUMPAD7, 0x47, PLAIN, 0x47, 95, "keypad 7"},
-    {vk::HOME, 0x47, PLAIN, 0x47, 95, "keypad 7, Num Lock off"},
-    {vk::NUMPAD8, 0x48, PLAIN, 0x48, 96, "keypad 8"},
-    {vk::UP, 0x48, PLAIN, 0x48, 96, "keypad 8, Num Lock off"},
-    {vk::NUMPAD9, 0x49, PLAIN, 0x49, 97, "keypad 9"},
-    {vk::PRIOR, 0x49, PLAIN, 0x49, 97, "keypad 9, Num Lock off"},
-    {vk::NUMPAD4, 0x4B, PLAIN, 0x4B, 92, "keypad 4"},
-    {vk::LEFT, 0x4B, PLAIN, 0x4B, 92, "keypad 4, Num Lock off"},
-    {vk::NUMPAD5, 0x4C, PLAIN, 0x4C, 93, "keypad 5"},
-    {vk::CLEAR, 0x4C, PLAIN, 0x4C, 93, "keypad 5, Num Lock off"},
-    {vk::NUMPAD6, 0x4D, PLAIN, 0x4D, 94, "keypad 6"},
-    {vk::RIGHT, 0x4D, PLAIN, 0x4D, 94, "keypad 6, Num Lock off"},
-    {vk::NUMPAD1, 0x4F, PLAIN, 0x4F, 89, "keypad 1"},
-    {vk::END, 0x4F, PLAIN, 0x4F, 89, "keypad 1, Num Lock off"},
-    {vk::NUMPAD2, 0x50, PLAIN, 0x50, 90, "keypad 2"},
-    {vk::DOWN, 0x50, PLAIN, 0x50, 90, "keypad 2, Num Lock off"},
-    {vk::NUMPAD3, 0x51, PLAIN, 0x51, 91, "keypad 3"},
-    {vk::NEXT, 0x51, PLAIN, 0x51, 91, "keypad 3, Num Lock off"},
-    {vk::NUMPAD0, 0x52, PLAIN, 0x52, 98, "keypad 0"},
-    {vk::INSERT, 0x52, PLAIN, 0x52, 98, "keypad 0, Num Lock off"},
-    {vk::DECIMAL, 0x53, PLAIN, 0x53, 99, "keypad ."},
-    {vk::DELETE_, 0x53, PLAIN, 0x53, 99, "keypad ., Num Lock off"},
+// The other keys of a 105-key board; F1 to F10 come in a row in every numbering, after Caps Lock.
+constexpr SentKey other_keys[] = {
+    {vk::ESCAPE, 0x01, PLAIN, 41, "Esc"},
+    {vk::OEM_MINUS, 0x0C, PLAIN, 45, "-"},
+    {vk::OEM_PLUS, 0x0D, PLAIN, 46, "="},
+    {vk::BACK, 0x0E, PLAIN, 42, "Backspace"},
+    {vk::TAB, 0x0F, PLAIN, 43, "Tab"},
+    {vk::OEM_4, 0x1A, PLAIN, 47, "["},
+    {vk::OEM_6, 0x1B, PLAIN, 48, "]"},
+    {vk::RETURN, 0x1C, PLAIN, 40, "Enter"},
+    {vk::CONTROL, 0x1D, PLAIN, 224, "left Ctrl"},
+    {vk::OEM_1, 0x27, PLAIN, 51, ";"},
+    {vk::OEM_7, 0x28, PLAIN, 52, "'"},
+    {vk::OEM_3, 0x29, PLAIN, 53, "`"},
+    {vk::SHIFT, 0x2A, PLAIN, 225, "left Shift"},
+    {vk::OEM_5, 0x2B, PLAIN, 49, "\\, also the ISO # key"},
+    {vk::OEM_COMMA, 0x33, PLAIN, 54, ","},
+    {vk::OEM_PERIOD, 0x34, PLAIN, 55, "."},
+    {vk::OEM_2, 0x35, PLAIN, 56, "/"},
+    {vk::SHIFT, 0x36, PLAIN, 229, "right Shift"},
+    {vk::MULTIPLY, 0x37, PLAIN, 85, "keypad *"},
+    {vk::MENU, 0x38, PLAIN, 226, "left Alt"},
+    {vk::SPACE, 0x39, PLAIN, 44, "Space"},
+    {vk::CAPITAL, 0x3A, PLAIN, 57, "Caps Lock"},
+    {vk::NUMLOCK, 0x45, E0, 83, "Num Lock, which Windows marks extended"},
+    {vk::SCROLL, 0x46, PLAIN, 71, "Scroll Lock"},
+    {vk::SUBTRACT, 0x4A, PLAIN, 86, "keypad -"},
+    {vk::ADD, 0x4E, PLAIN, 87, "keypad +"},
+    {vk::SNAPSHOT, 0x54, PLAIN, 154, "SysRq, Alt with Print Screen"},
+    {vk::OEM_102, 0x56, PLAIN, 100, "the 102nd key"},
+    {vk::F11, 0x57, PLAIN, 68, "F11"},
+    {vk::F12, 0x58, PLAIN, 69, "F12"},
+    {vk::KANA, 0x70, PLAIN, 136, "Japanese Katakana/Hiragana"},
+    {vk::CONVERT, 0x79, PLAIN, 138, "Japanese Henkan"},
+    {vk::NONCONVERT, 0x7B, PLAIN, 139, "Japanese Muhenkan"},
 
-    // Virtual keys only (scan code 0): the key the virtual key names, grey before keypad.
-    {vk::LEFT, 0, PLAIN, 0x4B, 80, "VK_LEFT alone: grey Left"},
-    {vk::UP, 0, PLAIN, 0x48, 82, "VK_UP alone: grey Up"},
-    {vk::RIGHT, 0, PLAIN, 0x4D, 79, "VK_RIGHT alone: grey Right"},
-    {vk::DOWN, 0, PLAIN, 0x50, 81, "VK_DOWN alone: grey Down"},
-    {vk::HOME, 0, PLAIN, 0x47, 74, "VK_HOME alone: grey Home"},
-    {vk::PRIOR, 0, PLAIN, 0x49, 75, "VK_PRIOR alone: grey Page Up"},
-    {vk::NEXT, 0, PLAIN, 0x51, 78, "VK_NEXT alone: grey Page Down"},
-    {vk::DELETE_, 0, PLAIN, 0x53, 76, "VK_DELETE alone: grey Delete"},
-    {vk::NUMPAD4, 0, PLAIN, 0x4B, 92, "VK_NUMPAD4 alone: keypad 4"},
-    {vk::NUMPAD7, 0, PLAIN, 0x47, 95, "VK_NUMPAD7 alone: keypad 7"},
+    // The extended keys outside the grey block: E0 codes, known to key_down by the code after
+    // the prefix.
+    {vk::RETURN, 0x1C, E0, 88, "keypad Enter"},
+    {vk::CONTROL, 0x1D, E0, 228, "right Ctrl"},
+    {vk::DIVIDE, 0x35, E0, 84, "keypad /"},
+    {vk::SNAPSHOT, 0x37, E0, 70, "Print Screen"},
+    {vk::MENU, 0x38, E0, 230, "right Alt"},
+    {vk::LWIN, 0x5B, E0, 227, "left Windows key"},
+    {vk::RWIN, 0x5C, E0, 231, "right Windows key"},
+    {vk::APPS, 0x5D, E0, 101, "Menu key"},
+};
+
+// The keypad's keys and their twins in the grey block, which send the keypad's code with E0.
+// With Num Lock on the keypad sends digits; with it off the grey block's virtual keys, but its
+// own scan codes without the prefix: the keypad's keys either way. A virtual key alone names
+// the keypad's key for a digit, the grey key for a grey block's one.
+struct KeypadKey {
+    unsigned digit;
+    unsigned grey;  // the virtual key with Num Lock off, which the grey twin sends too
+    int scancode;
+    int usage;
+    int grey_usage;  // the grey twin's; 0 for keypad 5, which has none
+    const char* key;
+};
+constexpr KeypadKey keypad_keys[] = {
+    {vk::NUMPAD7, vk::HOME, 0x47, 95, 74, "keypad 7 / Home"},
+    {vk::NUMPAD8, vk::UP, 0x48, 96, 82, "keypad 8 / Up"},
+    {vk::NUMPAD9, vk::PRIOR, 0x49, 97, 75, "keypad 9 / Page Up"},
+    {vk::NUMPAD4, vk::LEFT, 0x4B, 92, 80, "keypad 4 / Left"},
+    {vk::NUMPAD5, vk::CLEAR, 0x4C, 93, 0, "keypad 5"},
+    {vk::NUMPAD6, vk::RIGHT, 0x4D, 94, 79, "keypad 6 / Right"},
+    {vk::NUMPAD1, vk::END, 0x4F, 89, 77, "keypad 1 / End"},
+    {vk::NUMPAD2, vk::DOWN, 0x50, 90, 81, "keypad 2 / Down"},
+    {vk::NUMPAD3, vk::NEXT, 0x51, 91, 78, "keypad 3 / Page Down"},
+    {vk::NUMPAD0, vk::INSERT, 0x52, 98, 73, "keypad 0 / Insert"},
+    {vk::DECIMAL, vk::DELETE_, 0x53, 99, 76, "keypad . / Delete"},
+};
+
+// Messages as they come, to the letter. Virtual keys only (scan code 0) outside the keypad: the
+// key the virtual key names.
+const KeyMessage other_messages[] = {
     {vk::DIVIDE, 0, PLAIN, 0x35, 84, "VK_DIVIDE alone: keypad /"},
     {vk::RCONTROL, 0, PLAIN, 0x1D, 228, "VK_RCONTROL alone: right Ctrl"},
     {vk::RMENU, 0, PLAIN, 0x38, 230, "VK_RMENU alone: right Alt"},
@@ -252,8 +214,39 @@ constexpr KeyMessage key_messages[] = {
     {'A', 0xFF, PLAIN, 0, 0, "scan code FF"},
 };
 
+// Every key of a 105-key board as Windows reports it, with Num Lock on and off, then messages
+// without a scan code, then the messages that name no key.
+std::vector<KeyMessage> key_messages() {
+    std::vector<KeyMessage> messages;
+    const auto sent = [&](unsigned virtual_key, int scancode, bool extended, int usage, const std::string& key) {
+        messages.push_back({virtual_key, scancode, extended, scancode, usage, key});
+    };
+    for (const CharacterRow& row : character_rows) {
+        for (std::size_t i = 0; i < row.keys.size(); ++i) {
+            const char c = row.keys[i];
+            sent(static_cast<unsigned char>(c), row.first_scancode + static_cast<int>(i), PLAIN, usage_of_character(c), std::string(1, c));
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "F";
+        name += std::to_string(i + 1);
+        sent(vk::F1 + static_cast<unsigned>(i), 0x3B + i, PLAIN, 58 + i, name);
+    }
+    for (const SentKey& key : other_keys) sent(key.virtual_key, key.scancode, key.extended, key.usage, key.key);
+    for (const KeypadKey& key : keypad_keys) {
+        sent(key.digit, key.scancode, PLAIN, key.usage, key.key);
+        sent(key.grey, key.scancode, PLAIN, key.usage, std::string(key.key) + ", Num Lock off");
+        messages.push_back({key.digit, 0, PLAIN, key.scancode, key.usage, std::string(key.key) + ", its digit's virtual key alone"});
+        if (key.grey_usage == 0) continue;
+        sent(key.grey, key.scancode, E0, key.grey_usage, std::string(key.key) + ", the grey key");
+        messages.push_back({key.grey, 0, PLAIN, key.scancode, key.grey_usage, std::string(key.key) + ", the grey key's virtual key alone"});
+    }
+    messages.insert(messages.end(), std::begin(other_messages), std::end(other_messages));
+    return messages;
+}
+
 TEST(Win32KeyMessages, GiveTheSetOneCodeOfTheirKey) {
-    for (const KeyMessage& message : key_messages) {
+    for (const KeyMessage& message : key_messages()) {
         for (const bool down : {true, false}) {
             const KeyInput input = win32_key_input(down, message.virtual_key, key_lparam(message.scancode, message.extended, !down, !down), us_layout);
             EXPECT_EQ(input.kind, down ? KeyInput::Kind::press : KeyInput::Kind::release) << message.key;
