@@ -1,9 +1,9 @@
 // The pass rate of the real program loop, headless: run_demo on a thread of its own through the
-// tests' runner (testing/demo_run), passes counted after each unlock over a fixed wall
-// time. The modes (Mode below) run on their own, round after round, and then in blocks of
-// passes that take turns with idle blocks within one run, where the targets are read: separate
-// runs here differ by more than the effects measured. Keys go straight into the key table under
-// the screen lock, as the window thread feeds it.
+// tests' runner (testing/demo_run), on the test side, passes counted after each unlock over a
+// fixed wall time. The modes (Mode below) run on their own, round after round, and then in blocks
+// of passes that take turns with idle blocks within one run, where the targets are read: separate
+// runs here differ by more than the effects measured. Keys enter through the test side, as a
+// window system gives them, but for the one mode that changes them every pass (hold_one_of_a_and_z).
 // Also measures the processor time of a demo waiting in a Space wait, reports resident memory,
 // and with --soak-seconds N runs idle for N seconds to show whether it grows.
 
@@ -32,28 +32,31 @@
 #include "platform/drawing/blend.h"
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/screen_target.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
+#include "platform/test_side/test_side.h"
 #include "testing/demo_run.h"
 #include "testing/resident_memory.h"
+#include "testing/side_keys.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A key by its USB HID usage id, which stands for the window's number for it, and its PC code.
-struct Key {
-    int usage;
-    int pc_code;
-};
-constexpr Key KEY_A{4, 30};
-constexpr Key KEY_Z{29, 44};
-constexpr Key KEY_SPACE{44, 57};
-constexpr Key KEY_ESCAPE{41, 1};
+using side_keys::A;
+using side_keys::ESCAPE;
+using side_keys::SPACE;
+using side_keys::Z;
 
-void press(Key key) { hold_window_key(key.usage, key.pc_code, true); }
-void release(Key key) { hold_window_key(key.usage, key.pc_code, false); }
+// A/Z alternating changes the held keys every pass, far more often than any window side's cycle
+// takes keys in (every 10 ms, hundreds of passes here): it puts them straight into the key table
+// under the screen lock, as a cycle does.
+void put_in_key_table(SideKey key, bool down) {
+    ScreenLockScope locked;
+    if (locked.screen_open()) keyboard_hold(side_key_event(key, down));
+}
 
 #ifdef _WIN32
 long peak_resident_kib() { return static_cast<long>(process_memory_counters().PeakWorkingSetSize / 1024); }
@@ -154,19 +157,9 @@ struct Outcome {
     double passes_per_second() const { return seconds > 0 ? static_cast<double>(passes) / seconds : 0; }
 };
 
-// Puts a mode in force from the next pass on. Under the screen lock's scope: the keys go into
-// the key table there.
-void apply(const Mode& mode) {
+void set_switches(const Mode& mode) {
     set_presenting(mode.presenting);
     set_screen_drawing_recorded(mode.recorded);
-    ScreenLockScope locked;
-    if (mode.keys == Keys::hold_a_and_z) {
-        press(KEY_A);
-        press(KEY_Z);
-    } else {
-        release(KEY_A);
-        release(KEY_Z);
-    }
 }
 
 // Runs the demo through one plan, steering it from the hook after each pass (on the demo's
@@ -185,7 +178,7 @@ public:
             outcome_.exit_code = demo.run();
             outcome_.highest_resident_kib = sampler.highest_kib();
         }
-        apply(IDLE);
+        set_switches(IDLE);
         outcome_.finished = escape_pressed_ && outcome_.exit_code == 0;
         return outcome_;
     }
@@ -206,9 +199,6 @@ private:
             measure_start_ = now;
             passes_at_start_ = passes;
             block_start_ = now;
-            // Pressed again: a window that became active after the keys were first pressed has
-            // released them, as an activation does.
-            apply(current_mode());
         }
         if (!measure_start_) return;
         if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
@@ -224,9 +214,8 @@ private:
         outcome_.passes = passes - passes_at_start_;
         outcome_.seconds = Seconds(now - *measure_start_).count();
         outcome_.resident_at_end_kib = resident_kib();
-        apply(IDLE);  // nothing stays held for the next run
-        ScreenLockScope locked;
-        press(KEY_ESCAPE);
+        apply(IDLE);
+        push_side_key(ESCAPE, true);
         escape_pressed_ = true;
     }
 
@@ -242,14 +231,36 @@ private:
         }
         in_other_block_ = !in_other_block_;
         apply(current_mode());
+        // The wait for the side to hold or release keys belongs to neither block, nor to the
+        // measured time.
+        const Clock::duration waited = Clock::now() - now;
+        block_start_ = now + waited;
+        *measure_start_ += waited;
+    }
+
+    // Puts a mode in force from the next pass on. A and Z held through the test side are held
+    // once its cycles have taken them in, which this waits for.
+    void apply(const Mode& mode) {
+        set_switches(mode);
+        if (mode.keys == keys_) return;
+        if (keys_ == Keys::alternate_a_z) {
+            put_in_key_table(A, false);
+            put_in_key_table(Z, false);
+        }
+        const bool hold = mode.keys == Keys::hold_a_and_z;
+        if (hold != (keys_ == Keys::hold_a_and_z)) {
+            push_side_key(A, hold);
+            push_side_key(Z, hold);
+            test_side::wait_for_cycles(2);
+        }
+        keys_ = mode.keys;
     }
 
     // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
     static void hold_one_of_a_and_z(int passes) {
-        ScreenLockScope locked;
         const bool a_turn = passes % 2 == 1;
-        release(a_turn ? KEY_Z : KEY_A);
-        press(a_turn ? KEY_A : KEY_Z);
+        put_in_key_table(a_turn ? Z : A, false);
+        put_in_key_table(a_turn ? A : Z, true);
     }
 
     const Plan& plan_;
@@ -262,6 +273,7 @@ private:
     Clock::time_point block_start_;
     bool in_other_block_ = false;
     double idle_block_seconds_ = 0;
+    Keys keys_ = Keys::none;  // the keys held now
 };
 
 double process_cpu_seconds() {
@@ -283,19 +295,15 @@ double space_wait_cpu_share(double seconds) {
     demo.record_frames = false;
     demo.after_pass = [&](int passes, const Image&) {
         if (passes != PASSES_BEFORE) return;
-        {
-            ScreenLockScope locked;
-            press(KEY_SPACE);
-        }
+        push_side_key(SPACE, true);
         measurer = std::thread([&share, seconds, SETTLE] {
             std::this_thread::sleep_for(SETTLE);
             const double cpu_start = process_cpu_seconds();
             const Clock::time_point start = Clock::now();
             std::this_thread::sleep_for(Seconds(seconds));
             share = (process_cpu_seconds() - cpu_start) / Seconds(Clock::now() - start).count();
-            ScreenLockScope locked;
-            release(KEY_SPACE);
-            press(KEY_ESCAPE);
+            push_side_key(SPACE, false);
+            push_side_key(ESCAPE, true);
         });
     };
     const int exit_code = demo.run();
@@ -487,19 +495,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pass_rate_bench: this processor has no blend kernel named %s\n", options.blend_kernel.c_str());
         return 2;
     }
-#ifdef _WIN32
-    // Windows has no headless window: the passes present to a real window.
-    const char* video_driver = "windows";
-#else
-    // Headless unless the caller chose a video driver.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const char* video_driver = std::getenv("SDL_VIDEODRIVER");
-#endif
-
     const bool background_found = std::filesystem::exists("ow.bmp");
-    std::printf("Pass rate of the demo loop: video driver %s, %s, %d drawing threads, blend kernel %s; %d rounds of each "
+    std::printf("Pass rate of the demo loop: on the test side, %s, %d drawing threads, blend kernel %s; %d rounds of each "
                 "plan, %.1f s warm-up and %.1f s measured per run\n",
-                video_driver,
                 background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
                 options.blend_kernel.empty() ? chosen_blend_kernel().name : options.blend_kernel.c_str(),
                 options.rounds, options.warm_up_seconds, options.measured_seconds);
