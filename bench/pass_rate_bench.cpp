@@ -2,8 +2,9 @@
 // tests' runner (testing/demo_run), on the test side, passes counted after each unlock over a
 // fixed wall time. The modes (Mode below) run on their own, round after round, and then in blocks
 // of passes that take turns with idle blocks within one run, where the targets are read: separate
-// runs here differ by more than the effects measured. Keys enter through the test side, as a
-// window system gives them, but for the one mode that changes them every pass (hold_one_of_a_and_z).
+// runs here differ by more than the effects measured. With --window the demo presents to the
+// system's own window instead (SDL's driver as SDL_VIDEODRIVER chooses it, Wayland, Win32), where
+// presenting costs what it costs on a desktop.
 // Also measures the processor time of a demo waiting in a Space wait, reports resident memory,
 // and with --soak-seconds N runs idle for N seconds to show whether it grows.
 
@@ -50,12 +51,33 @@ using side_keys::ESCAPE;
 using side_keys::SPACE;
 using side_keys::Z;
 
-// A/Z alternating changes the held keys every pass, far more often than any window side's cycle
-// takes keys in (every 10 ms, hundreds of passes here): it puts them straight into the key table
-// under the screen lock, as a cycle does.
+// Off with --window: the demo's window is the system's own.
+bool on_test_side = true;
+
+// Keys go straight into the key table under the screen lock, as a window cycle puts them, where
+// no window system can give them: a real window's keys come from its user, and A/Z alternating
+// changes them every pass, far more often than any side's cycle takes keys in (every 10 ms,
+// hundreds of passes here).
 void put_in_key_table(SideKey key, bool down) {
     ScreenLockScope locked;
     if (locked.screen_open()) keyboard_hold(side_key_event(key, down));
+}
+
+// Presses (down) or releases `key`: on the test side as its window system gives a key, held from
+// its next cycle on; in a real window at once.
+void send_key(SideKey key, bool down) {
+    if (on_test_side) {
+        push_side_key(key, down);
+    } else {
+        put_in_key_table(key, down);
+    }
+}
+
+// Presses or releases A and Z together, and waits until the test side's cycles hold them as asked.
+void hold_a_and_z(bool down) {
+    send_key(A, down);
+    send_key(Z, down);
+    if (on_test_side) test_side::wait_for_cycles(2);
 }
 
 #ifdef _WIN32
@@ -171,6 +193,7 @@ public:
     Outcome run() {
         DemoRun demo;
         demo.record_frames = false;
+        demo.on_test_side = on_test_side;
         demo.after_open = [this] { apply(plan_.mode); };
         demo.after_pass = [this](int passes, const Image&) { after_pass(passes); };
         {
@@ -199,6 +222,9 @@ private:
             measure_start_ = now;
             passes_at_start_ = passes;
             block_start_ = now;
+            // A real window that became active after the keys were first pressed has released
+            // them, as an activation does; the test side has no activation.
+            if (!on_test_side && keys_ == Keys::hold_a_and_z) hold_a_and_z(true);
         }
         if (!measure_start_) return;
         if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
@@ -215,7 +241,7 @@ private:
         outcome_.seconds = Seconds(now - *measure_start_).count();
         outcome_.resident_at_end_kib = resident_kib();
         apply(IDLE);
-        push_side_key(ESCAPE, true);
+        send_key(ESCAPE, true);
         escape_pressed_ = true;
     }
 
@@ -231,15 +257,14 @@ private:
         }
         in_other_block_ = !in_other_block_;
         apply(current_mode());
-        // The wait for the side to hold or release keys belongs to neither block, nor to the
+        // The wait for the test side to hold or release keys belongs to neither block, nor to the
         // measured time.
         const Clock::duration waited = Clock::now() - now;
         block_start_ = now + waited;
         *measure_start_ += waited;
     }
 
-    // Puts a mode in force from the next pass on. A and Z held through the test side are held
-    // once its cycles have taken them in, which this waits for.
+    // Puts a mode in force from the next pass on.
     void apply(const Mode& mode) {
         set_switches(mode);
         if (mode.keys == keys_) return;
@@ -247,12 +272,7 @@ private:
             put_in_key_table(A, false);
             put_in_key_table(Z, false);
         }
-        const bool hold = mode.keys == Keys::hold_a_and_z;
-        if (hold != (keys_ == Keys::hold_a_and_z)) {
-            push_side_key(A, hold);
-            push_side_key(Z, hold);
-            test_side::wait_for_cycles(2);
-        }
+        if (mode.keys == Keys::hold_a_and_z || keys_ == Keys::hold_a_and_z) hold_a_and_z(mode.keys == Keys::hold_a_and_z);
         keys_ = mode.keys;
     }
 
@@ -293,17 +313,18 @@ double space_wait_cpu_share(double seconds) {
     std::thread measurer;
     DemoRun demo;
     demo.record_frames = false;
+    demo.on_test_side = on_test_side;
     demo.after_pass = [&](int passes, const Image&) {
         if (passes != PASSES_BEFORE) return;
-        push_side_key(SPACE, true);
+        send_key(SPACE, true);
         measurer = std::thread([&share, seconds, SETTLE] {
             std::this_thread::sleep_for(SETTLE);
             const double cpu_start = process_cpu_seconds();
             const Clock::time_point start = Clock::now();
             std::this_thread::sleep_for(Seconds(seconds));
             share = (process_cpu_seconds() - cpu_start) / Seconds(Clock::now() - start).count();
-            push_side_key(SPACE, false);
-            push_side_key(ESCAPE, true);
+            send_key(SPACE, false);
+            send_key(ESCAPE, true);
         });
     };
     const int exit_code = demo.run();
@@ -341,6 +362,7 @@ struct Options {
     int rounds = 5;
     double soak_seconds = 0;
     std::string blend_kernel;  // empty: the fastest
+    bool own_window = false;
 };
 
 bool parse_seconds(const char* text, double& seconds) {
@@ -352,11 +374,16 @@ bool parse_seconds(const char* text, double& seconds) {
 }
 
 bool parse_options(int argc, char** argv, Options& options) {
-    // Every option is a flag followed by its value.
-    for (int i = 1; i < argc; i += 2) {
+    // Every option but --window is a flag followed by its value.
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--blend-kernel" && i + 1 < argc) {
-            options.blend_kernel = argv[i + 1];
+        if (flag == "--window") {
+            options.own_window = true;
+            continue;
+        }
+        if (++i >= argc) return false;
+        if (flag == "--blend-kernel") {
+            options.blend_kernel = argv[i];
             continue;
         }
         double* target = nullptr;
@@ -365,7 +392,7 @@ bool parse_options(int argc, char** argv, Options& options) {
         if (flag == "--soak-seconds") target = &options.soak_seconds;
         double rounds = 0;
         if (flag == "--rounds") target = &rounds;
-        if (target == nullptr || i + 1 >= argc || !parse_seconds(argv[i + 1], *target)) return false;
+        if (target == nullptr || !parse_seconds(argv[i], *target)) return false;
         if (target == &rounds) {
             if (rounds < 1 || rounds > 1000 || rounds != static_cast<int>(rounds)) return false;
             options.rounds = static_cast<int>(rounds);
@@ -480,14 +507,16 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N] [--blend-kernel K]\n"
+                     "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N] [--blend-kernel K] [--window]\n"
                      "  --rounds R        times each plan runs, taking turns (default 5)\n"
                      "  --seconds S       measured time of each run (default 2)\n"
                      "  --warm-up S       passes run before measuring (default 0.5)\n"
                      "  --soak-seconds N  also run idle for N seconds and compare resident memory\n"
                      "                    at 5 s with the end\n"
                      "  --blend-kernel K  blend with kernel K (portable, sse2, avx2, avx512) instead of\n"
-                     "                    the fastest, as the page's 128-bit kernel against sse2\n",
+                     "                    the fastest, as the page's 128-bit kernel against sse2\n"
+                     "  --window          present to the system's own window (SDL's driver as\n"
+                     "                    SDL_VIDEODRIVER chooses it, Wayland, Win32), not the test side\n",
                      argv[0]);
         return 2;
     }
@@ -495,10 +524,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pass_rate_bench: this processor has no blend kernel named %s\n", options.blend_kernel.c_str());
         return 2;
     }
+    on_test_side = !options.own_window;
     const bool background_found = std::filesystem::exists("ow.bmp");
-    std::printf("Pass rate of the demo loop: on the test side, %s, %d drawing threads, blend kernel %s; %d rounds of each "
+    std::printf("Pass rate of the demo loop: %s, %s, %d drawing threads, blend kernel %s; %d rounds of each "
                 "plan, %.1f s warm-up and %.1f s measured per run\n",
-                background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
+                on_test_side ? "on the test side" : "in the system's own window", background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
                 options.blend_kernel.empty() ? chosen_blend_kernel().name : options.blend_kernel.c_str(),
                 options.rounds, options.warm_up_seconds, options.measured_seconds);
 
