@@ -179,6 +179,7 @@ struct Outcome {
     double passes_per_second() const { return seconds > 0 ? static_cast<double>(passes) / seconds : 0; }
 };
 
+// The mode's switches of the test hooks, in force from the next pass on.
 void set_switches(const Mode& mode) {
     set_presenting(mode.presenting);
     set_screen_drawing_recorded(mode.recorded);
