@@ -73,11 +73,14 @@ void send_key(SideKey key, bool down) {
     }
 }
 
-// Presses or releases A and Z together, and waits until the test side's cycles hold them as asked.
-void hold_a_and_z(bool down) {
+// Presses or releases A and Z together: in a real window at once; on the test side, whose next
+// cycle is asked for at once, from the time it has taken them in (test_side::keys_taken_in), which
+// this tells by returning true.
+bool hold_a_and_z(bool down) {
     send_key(A, down);
     send_key(Z, down);
-    if (on_test_side) test_side::wait_for_cycles(2);
+    if (on_test_side) test_side::serve_now();
+    return on_test_side;
 }
 
 #ifdef _WIN32
@@ -195,7 +198,9 @@ public:
         DemoRun demo;
         demo.record_frames = false;
         demo.on_test_side = on_test_side;
-        demo.after_open = [this] { apply(plan_.mode); };
+        demo.after_open = [this] {
+            if (apply(plan_.mode)) test_side::wait_for_cycles(2);
+        };
         demo.after_pass = [this](int passes, const Image&) { after_pass(passes); };
         {
             ResidentSampler sampler;
@@ -228,17 +233,22 @@ private:
             if (!on_test_side && keys_ == Keys::hold_a_and_z) hold_a_and_z(true);
         }
         if (!measure_start_) return;
+        if (switch_) {
+            if (!test_side::keys_taken_in()) return;
+            end_switch(passes, now);
+            return;
+        }
         if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
             finish(passes, now);
             return;
         }
-        const int measured_passes = passes - passes_at_start_;
-        if (plan_.other_in_turn && measured_passes > 0 && measured_passes % BLOCK_PASSES == 0) end_block(now);
+        const int measured_passes = passes - passes_at_start_ - passes_left_out_;
+        if (plan_.other_in_turn && measured_passes > 0 && measured_passes % BLOCK_PASSES == 0) end_block(passes, now);
         if (current_mode().keys == Keys::alternate_a_z) hold_one_of_a_and_z(passes);
     }
 
     void finish(int passes, Clock::time_point now) {
-        outcome_.passes = passes - passes_at_start_;
+        outcome_.passes = passes - passes_at_start_ - passes_left_out_;
         outcome_.seconds = Seconds(now - *measure_start_).count();
         outcome_.resident_at_end_kib = resident_kib();
         apply(IDLE);
@@ -248,7 +258,7 @@ private:
 
     // A block ends after its last pass (the first idle one starts with the measured time); the
     // next kind holds from the next pass on.
-    void end_block(Clock::time_point now) {
+    void end_block(int passes, Clock::time_point now) {
         const double block_seconds = Seconds(now - block_start_).count();
         block_start_ = now;
         if (in_other_block_) {
@@ -257,24 +267,33 @@ private:
             idle_block_seconds_ = block_seconds;
         }
         in_other_block_ = !in_other_block_;
-        apply(current_mode());
-        // The wait for the test side to hold or release keys belongs to neither block, nor to the
-        // measured time.
-        const Clock::duration waited = Clock::now() - now;
-        block_start_ = now + waited;
-        *measure_start_ += waited;
+        if (apply(current_mode())) switch_ = Switch{passes, now};
     }
 
-    // Puts a mode in force from the next pass on.
-    void apply(const Mode& mode) {
+    // The keys of the next block are held: it starts after this pass, which like every pass since
+    // the last block's end may have seen the keys of either, and belongs to neither block, nor to
+    // the measured time. The demo is not held up meanwhile: a block that started from a wait
+    // would start from drawing threads that slept, which the keys' own blocks never did.
+    void end_switch(int passes, Clock::time_point now) {
+        passes_left_out_ += passes - switch_->last_pass_before;
+        *measure_start_ += now - switch_->start;
+        block_start_ = now;
+        switch_.reset();
+    }
+
+    // Puts a mode in force from the next pass on, but for keys pushed to the test side, held from
+    // the time it has taken them in, which this tells by returning true.
+    bool apply(const Mode& mode) {
         set_switches(mode);
-        if (mode.keys == keys_) return;
+        if (mode.keys == keys_) return false;
         if (keys_ == Keys::alternate_a_z) {
             put_in_key_table(A, false);
             put_in_key_table(Z, false);
         }
-        if (mode.keys == Keys::hold_a_and_z || keys_ == Keys::hold_a_and_z) hold_a_and_z(mode.keys == Keys::hold_a_and_z);
+        bool pushed = false;
+        if (mode.keys == Keys::hold_a_and_z || keys_ == Keys::hold_a_and_z) pushed = hold_a_and_z(mode.keys == Keys::hold_a_and_z);
         keys_ = mode.keys;
+        return pushed;
     }
 
     // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
@@ -294,7 +313,14 @@ private:
     Clock::time_point block_start_;
     bool in_other_block_ = false;
     double idle_block_seconds_ = 0;
-    Keys keys_ = Keys::none;  // the keys held now
+    Keys keys_ = Keys::none;  // the keys held now, or once the switch below has ended
+    // From a block's end until the test side holds the next block's keys.
+    struct Switch {
+        int last_pass_before;
+        Clock::time_point start;
+    };
+    std::optional<Switch> switch_;
+    int passes_left_out_ = 0;  // passes within the measured time that ran in a switch
 };
 
 double process_cpu_seconds() {
