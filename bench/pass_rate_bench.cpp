@@ -55,9 +55,12 @@ using side_keys::Z;
 bool on_test_side = true;
 
 // Keys go straight into the key table under the screen lock, as a window cycle puts them, where
-// no window system can give them: a real window's keys come from its user, and A/Z alternating
-// changes them every pass, far more often than any side's cycle takes keys in (every 10 ms,
-// hundreds of passes here).
+// no window system can give them: a real window's keys come from its user, and between the blocks
+// of a run in turn, and on every pass of A/Z alternating, they change far more often than any
+// side's cycle takes keys in (every 10 ms; a block of 100 passes takes 3 to 6 ms here). A switch
+// through the test side would hold the demo up at every block, or leave passes out, and A and Z
+// held ÷ idle in turn then read 0.55 to 0.64 where the separate runs and the blocks that change
+// at once read 0.50.
 void put_in_key_table(SideKey key, bool down) {
     ScreenLockScope locked;
     if (locked.screen_open()) keyboard_hold(side_key_event(key, down));
@@ -73,14 +76,12 @@ void send_key(SideKey key, bool down) {
     }
 }
 
-// Presses or releases A and Z together: in a real window at once; on the test side, whose next
-// cycle is asked for at once, from the time it has taken them in (test_side::keys_taken_in), which
-// this tells by returning true.
-bool hold_a_and_z(bool down) {
-    send_key(A, down);
-    send_key(Z, down);
-    if (on_test_side) test_side::serve_now();
-    return on_test_side;
+// Presses A and Z for a run that holds them from its start: on the test side as a window system
+// gives keys, which this waits until its cycles hold.
+void press_a_and_z() {
+    send_key(A, true);
+    send_key(Z, true);
+    if (on_test_side) test_side::wait_for_cycles(2);
 }
 
 #ifdef _WIN32
@@ -199,7 +200,8 @@ public:
         demo.record_frames = false;
         demo.on_test_side = on_test_side;
         demo.after_open = [this] {
-            if (apply(plan_.mode)) test_side::wait_for_cycles(2);
+            set_switches(plan_.mode);
+            if (plan_.mode.keys == Keys::hold_a_and_z) press_a_and_z();
         };
         demo.after_pass = [this](int passes, const Image&) { after_pass(passes); };
         {
@@ -230,35 +232,30 @@ private:
             block_start_ = now;
             // A real window that became active after the keys were first pressed has released
             // them, as an activation does; the test side has no activation.
-            if (!on_test_side && keys_ == Keys::hold_a_and_z) hold_a_and_z(true);
+            if (!on_test_side && plan_.mode.keys == Keys::hold_a_and_z) press_a_and_z();
         }
         if (!measure_start_) return;
-        if (switch_) {
-            if (!test_side::keys_taken_in()) return;
-            end_switch(passes, now);
-            return;
-        }
         if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
             finish(passes, now);
             return;
         }
-        const int measured_passes = passes - passes_at_start_ - passes_left_out_;
-        if (plan_.other_in_turn && measured_passes > 0 && measured_passes % BLOCK_PASSES == 0) end_block(passes, now);
+        const int measured_passes = passes - passes_at_start_;
+        if (plan_.other_in_turn && measured_passes > 0 && measured_passes % BLOCK_PASSES == 0) end_block(now);
         if (current_mode().keys == Keys::alternate_a_z) hold_one_of_a_and_z(passes);
     }
 
     void finish(int passes, Clock::time_point now) {
-        outcome_.passes = passes - passes_at_start_ - passes_left_out_;
+        outcome_.passes = passes - passes_at_start_;
         outcome_.seconds = Seconds(now - *measure_start_).count();
         outcome_.resident_at_end_kib = resident_kib();
-        apply(IDLE);
+        // What else is held goes with the screen: a screen opens with no key held.
         send_key(ESCAPE, true);
         escape_pressed_ = true;
     }
 
     // A block ends after its last pass (the first idle one starts with the measured time); the
     // next kind holds from the next pass on.
-    void end_block(int passes, Clock::time_point now) {
+    void end_block(Clock::time_point now) {
         const double block_seconds = Seconds(now - block_start_).count();
         block_start_ = now;
         if (in_other_block_) {
@@ -267,33 +264,11 @@ private:
             idle_block_seconds_ = block_seconds;
         }
         in_other_block_ = !in_other_block_;
-        if (apply(current_mode())) switch_ = Switch{passes, now};
-    }
-
-    // The keys of the next block are held: it starts after this pass, which like every pass since
-    // the last block's end may have seen the keys of either, and belongs to neither block, nor to
-    // the measured time. The demo is not held up meanwhile: a block that started from a wait
-    // would start from drawing threads that slept, which the keys' own blocks never did.
-    void end_switch(int passes, Clock::time_point now) {
-        passes_left_out_ += passes - switch_->last_pass_before;
-        *measure_start_ += now - switch_->start;
-        block_start_ = now;
-        switch_.reset();
-    }
-
-    // Puts a mode in force from the next pass on, but for keys pushed to the test side, held from
-    // the time it has taken them in, which this tells by returning true.
-    bool apply(const Mode& mode) {
-        set_switches(mode);
-        if (mode.keys == keys_) return false;
-        if (keys_ == Keys::alternate_a_z) {
-            put_in_key_table(A, false);
-            put_in_key_table(Z, false);
-        }
-        bool pushed = false;
-        if (mode.keys == Keys::hold_a_and_z || keys_ == Keys::hold_a_and_z) pushed = hold_a_and_z(mode.keys == Keys::hold_a_and_z);
-        keys_ = mode.keys;
-        return pushed;
+        // The keys change at once in the key table (put_in_key_table says why).
+        const Mode& next = current_mode();
+        set_switches(next);
+        put_in_key_table(A, next.keys == Keys::hold_a_and_z);
+        put_in_key_table(Z, next.keys == Keys::hold_a_and_z);
     }
 
     // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
@@ -313,14 +288,6 @@ private:
     Clock::time_point block_start_;
     bool in_other_block_ = false;
     double idle_block_seconds_ = 0;
-    Keys keys_ = Keys::none;  // the keys held now, or once the switch below has ended
-    // From a block's end until the test side holds the next block's keys.
-    struct Switch {
-        int last_pass_before;
-        Clock::time_point start;
-    };
-    std::optional<Switch> switch_;
-    int passes_left_out_ = 0;  // passes within the measured time that ran in a switch
 };
 
 double process_cpu_seconds() {

@@ -120,18 +120,6 @@ TEST_F(TestSide, AKeyPushedDownStaysHeldUntilItsReleaseIsPushed) {
     EXPECT_EQ(key_down(A_CODE), 0);
 }
 
-// Without a wait, a caller learns when the side has taken in and applied every key it pushed.
-TEST_F(TestSide, KeysTakenInTellsWhenACycleHasAppliedEveryKeyPushed) {
-    lock_screen();  // no cycle takes keys in while the program holds the screen
-    test_side::push_key(key(KeyInput::Kind::press, A_CODE, 'a'));
-    EXPECT_FALSE(test_side::keys_taken_in());
-    test_side::serve_now();
-    unlock_screen(0, 0);
-    for (int cycle = 0; cycle < 100 && !test_side::keys_taken_in(); ++cycle) ASSERT_TRUE(test_side::wait_for_cycles(1));
-    ASSERT_TRUE(test_side::keys_taken_in());
-    EXPECT_EQ(key_down(A_CODE), -1) << "held once taken in";
-}
-
 // The presenting switch of the test hooks, seen in the frames: while off, cycles copy the lines
 // but no frame is shown; the next present shows them.
 TEST_F(TestSide, WhilePresentingIsOffNoFrameIsShown) {

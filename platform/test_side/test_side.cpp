@@ -18,12 +18,10 @@ constexpr int TEST_SIDE_REFRESH_RATE = 60;
 std::mutex side_mutex;
 std::condition_variable side_changed;
 bool running = false;
-std::uint64_t served_cycles = 0;  // of any screen, since the program started
+std::uint64_t cycles_served = 0;
 test_side::Frame shown;
 std::string window_title;
 std::vector<KeyInput> pushed_keys;
-std::uint64_t keys_taken_by = 0;  // the cycle that took in the keys pushed last
-bool serve_asked = false;         // the next cycle is asked for at once
 
 // The side's own thread serves one screen at a time; what follows is that thread's alone.
 class TestWindow {
@@ -39,7 +37,6 @@ public:
             .serve = [] {},
             .take_keys = [](std::vector<KeyInput>& keys) {
                 std::lock_guard guard(side_mutex);
-                if (!pushed_keys.empty()) keys_taken_by = served_cycles + 1;
                 keys.insert(keys.end(), pushed_keys.begin(), pushed_keys.end());
                 pushed_keys.clear();
             },
@@ -81,7 +78,6 @@ void run_test_side(Screen& screen, const std::string& title, const WindowOpened&
         shown = test_side::Frame{};
         window_title = title;
         pushed_keys.clear();
-        serve_asked = false;
     }
     WindowStart start;
     start.opened = true;
@@ -94,12 +90,11 @@ void run_test_side(Screen& screen, const std::string& title, const WindowOpened&
     for (;;) {
         const bool more = cycle.run();
         std::unique_lock guard(side_mutex);
-        ++served_cycles;
+        ++cycles_served;
         side_changed.notify_all();
         if (!more) break;
         // The stop wakes no one here: the last cycle comes at most one period late.
-        side_changed.wait_for(guard, WINDOW_PERIOD, [] { return serve_asked; });
-        serve_asked = false;
+        side_changed.wait_for(guard, WINDOW_PERIOD);
     }
     std::lock_guard guard(side_mutex);
     running = false;
@@ -130,20 +125,9 @@ void push_key(const KeyInput& input) {
 bool wait_for_cycles(int cycles) {
     std::unique_lock guard(side_mutex);
     if (!running) return false;
-    const std::uint64_t target = served_cycles + static_cast<std::uint64_t>(std::max(cycles, 0));
-    side_changed.wait(guard, [&] { return served_cycles >= target || !running; });
-    return served_cycles >= target;
-}
-
-void serve_now() {
-    std::lock_guard guard(side_mutex);
-    serve_asked = true;
-    side_changed.notify_all();
-}
-
-bool keys_taken_in() {
-    std::lock_guard guard(side_mutex);
-    return pushed_keys.empty() && served_cycles >= keys_taken_by;
+    const std::uint64_t target = cycles_served + static_cast<std::uint64_t>(std::max(cycles, 0));
+    side_changed.wait(guard, [&] { return cycles_served >= target || !running; });
+    return cycles_served >= target;
 }
 
 }  // namespace test_side

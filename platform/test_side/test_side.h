@@ -37,11 +37,4 @@ void push_key(const KeyInput& input);
 // it, so two suffice. False when no screen is open on the side, or it closes during the wait.
 bool wait_for_cycles(int cycles);
 
-// Asks for the next cycle at once rather than at its time, for a caller that must have its keys
-// taken in sooner than a period; the cycle after it comes a period later again.
-void serve_now();
-// Whether every key pushed so far was taken in, and so applied by the one key rule, by a cycle
-// that has ended, its present done: for a caller that must not block.
-bool keys_taken_in();
-
 }  // namespace test_side
