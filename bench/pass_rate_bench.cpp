@@ -1,9 +1,10 @@
 // The pass rate of the real program loop, headless: run_demo on a thread of its own through the
-// tests' runner (testing/demo_run), passes counted after each unlock over a fixed wall
-// time. The modes (Mode below) run on their own, round after round, and then in blocks of
-// passes that take turns with idle blocks within one run, where the targets are read: separate
-// runs here differ by more than the effects measured. Keys go straight into the key table under
-// the screen lock, as the window thread feeds it.
+// tests' runner (testing/demo_run), on the test side, passes counted after each unlock over a
+// fixed wall time. The modes (Mode below) run on their own, round after round, and then in blocks
+// of passes that take turns with idle blocks within one run, where the targets are read: separate
+// runs here differ by more than the effects measured. With --window the demo presents to the
+// system's own window instead (SDL's driver as SDL_VIDEODRIVER chooses it, Wayland, Win32), where
+// presenting costs what it costs on a desktop.
 // Also measures the processor time of a demo waiting in a Space wait, reports resident memory,
 // and with --soak-seconds N runs idle for N seconds to show whether it grows.
 
@@ -32,28 +33,56 @@
 #include "platform/drawing/blend.h"
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/screen_target.h"
+#include "platform/keys/key_state.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
+#include "platform/test_side/test_side.h"
 #include "testing/demo_run.h"
 #include "testing/resident_memory.h"
+#include "testing/side_keys.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A key by its USB HID usage id, which stands for the window's number for it, and its PC code.
-struct Key {
-    int usage;
-    int pc_code;
-};
-constexpr Key KEY_A{4, 30};
-constexpr Key KEY_Z{29, 44};
-constexpr Key KEY_SPACE{44, 57};
-constexpr Key KEY_ESCAPE{41, 1};
+using side_keys::A;
+using side_keys::ESCAPE;
+using side_keys::SPACE;
+using side_keys::Z;
 
-void press(Key key) { hold_window_key(key.usage, key.pc_code, true); }
-void release(Key key) { hold_window_key(key.usage, key.pc_code, false); }
+// Off with --window: the demo's window is the system's own.
+bool on_test_side = true;
+
+// Keys go straight into the key table under the screen lock, as a window cycle puts them, where
+// no window system can give them: a real window's keys come from its user, and between the blocks
+// of a run in turn, and on every pass of A/Z alternating, they change far more often than any
+// side's cycle takes keys in (every 10 ms; a block of 100 passes takes 3 to 6 ms here). A switch
+// through the test side would hold the demo up at every block, or leave passes out, and A and Z
+// held ÷ idle in turn then read 0.55 to 0.64 where the separate runs and the blocks that change
+// at once read 0.50.
+void put_in_key_table(SideKey key, bool down) {
+    ScreenLockScope locked;
+    if (locked.screen_open()) keyboard_hold(side_key_event(key, down));
+}
+
+// Presses (down) or releases `key`: on the test side as its window system gives a key, held from
+// its next cycle on; in a real window at once.
+void send_key(SideKey key, bool down) {
+    if (on_test_side) {
+        push_side_key(key, down);
+    } else {
+        put_in_key_table(key, down);
+    }
+}
+
+// Presses A and Z for a run that holds them from its start: on the test side as a window system
+// gives keys, which this waits until its cycles hold.
+void press_a_and_z() {
+    send_key(A, true);
+    send_key(Z, true);
+    if (on_test_side) test_side::wait_for_cycles(2);
+}
 
 #ifdef _WIN32
 long peak_resident_kib() { return static_cast<long>(process_memory_counters().PeakWorkingSetSize / 1024); }
@@ -154,19 +183,10 @@ struct Outcome {
     double passes_per_second() const { return seconds > 0 ? static_cast<double>(passes) / seconds : 0; }
 };
 
-// Puts a mode in force from the next pass on. Under the screen lock's scope: the keys go into
-// the key table there.
-void apply(const Mode& mode) {
+// The mode's switches of the test hooks, in force from the next pass on.
+void set_switches(const Mode& mode) {
     set_presenting(mode.presenting);
     set_screen_drawing_recorded(mode.recorded);
-    ScreenLockScope locked;
-    if (mode.keys == Keys::hold_a_and_z) {
-        press(KEY_A);
-        press(KEY_Z);
-    } else {
-        release(KEY_A);
-        release(KEY_Z);
-    }
 }
 
 // Runs the demo through one plan, steering it from the hook after each pass (on the demo's
@@ -178,14 +198,18 @@ public:
     Outcome run() {
         DemoRun demo;
         demo.record_frames = false;
-        demo.after_open = [this] { apply(plan_.mode); };
+        demo.on_test_side = on_test_side;
+        demo.after_open = [this] {
+            set_switches(plan_.mode);
+            if (plan_.mode.keys == Keys::hold_a_and_z) press_a_and_z();
+        };
         demo.after_pass = [this](int passes, const Image&) { after_pass(passes); };
         {
             ResidentSampler sampler;
             outcome_.exit_code = demo.run();
             outcome_.highest_resident_kib = sampler.highest_kib();
         }
-        apply(IDLE);
+        set_switches(IDLE);
         outcome_.finished = escape_pressed_ && outcome_.exit_code == 0;
         return outcome_;
     }
@@ -206,9 +230,9 @@ private:
             measure_start_ = now;
             passes_at_start_ = passes;
             block_start_ = now;
-            // Pressed again: a window that became active after the keys were first pressed has
-            // released them, as an activation does.
-            apply(current_mode());
+            // A real window that became active after the keys were first pressed has released
+            // them, as an activation does; the test side has no activation.
+            if (!on_test_side && plan_.mode.keys == Keys::hold_a_and_z) press_a_and_z();
         }
         if (!measure_start_) return;
         if (Seconds(now - *measure_start_).count() >= plan_.measured_seconds) {
@@ -224,9 +248,8 @@ private:
         outcome_.passes = passes - passes_at_start_;
         outcome_.seconds = Seconds(now - *measure_start_).count();
         outcome_.resident_at_end_kib = resident_kib();
-        apply(IDLE);  // nothing stays held for the next run
-        ScreenLockScope locked;
-        press(KEY_ESCAPE);
+        // What else is held goes with the screen: a screen opens with no key held.
+        send_key(ESCAPE, true);
         escape_pressed_ = true;
     }
 
@@ -241,15 +264,18 @@ private:
             idle_block_seconds_ = block_seconds;
         }
         in_other_block_ = !in_other_block_;
-        apply(current_mode());
+        // The keys change at once in the key table (put_in_key_table says why).
+        const Mode& next = current_mode();
+        set_switches(next);
+        put_in_key_table(A, next.keys == Keys::hold_a_and_z);
+        put_in_key_table(Z, next.keys == Keys::hold_a_and_z);
     }
 
     // Each pass's controls see exactly one of the two held, so the falloff changes every pass.
     static void hold_one_of_a_and_z(int passes) {
-        ScreenLockScope locked;
         const bool a_turn = passes % 2 == 1;
-        release(a_turn ? KEY_Z : KEY_A);
-        press(a_turn ? KEY_A : KEY_Z);
+        put_in_key_table(a_turn ? Z : A, false);
+        put_in_key_table(a_turn ? A : Z, true);
     }
 
     const Plan& plan_;
@@ -281,21 +307,18 @@ double space_wait_cpu_share(double seconds) {
     std::thread measurer;
     DemoRun demo;
     demo.record_frames = false;
+    demo.on_test_side = on_test_side;
     demo.after_pass = [&](int passes, const Image&) {
         if (passes != PASSES_BEFORE) return;
-        {
-            ScreenLockScope locked;
-            press(KEY_SPACE);
-        }
+        send_key(SPACE, true);
         measurer = std::thread([&share, seconds, SETTLE] {
             std::this_thread::sleep_for(SETTLE);
             const double cpu_start = process_cpu_seconds();
             const Clock::time_point start = Clock::now();
             std::this_thread::sleep_for(Seconds(seconds));
             share = (process_cpu_seconds() - cpu_start) / Seconds(Clock::now() - start).count();
-            ScreenLockScope locked;
-            release(KEY_SPACE);
-            press(KEY_ESCAPE);
+            send_key(SPACE, false);
+            send_key(ESCAPE, true);
         });
     };
     const int exit_code = demo.run();
@@ -333,6 +356,7 @@ struct Options {
     int rounds = 5;
     double soak_seconds = 0;
     std::string blend_kernel;  // empty: the fastest
+    bool own_window = false;
 };
 
 bool parse_seconds(const char* text, double& seconds) {
@@ -344,11 +368,16 @@ bool parse_seconds(const char* text, double& seconds) {
 }
 
 bool parse_options(int argc, char** argv, Options& options) {
-    // Every option is a flag followed by its value.
-    for (int i = 1; i < argc; i += 2) {
+    // Every option but --window is a flag followed by its value.
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--blend-kernel" && i + 1 < argc) {
-            options.blend_kernel = argv[i + 1];
+        if (flag == "--window") {
+            options.own_window = true;
+            continue;
+        }
+        if (++i >= argc) return false;
+        if (flag == "--blend-kernel") {
+            options.blend_kernel = argv[i];
             continue;
         }
         double* target = nullptr;
@@ -357,7 +386,7 @@ bool parse_options(int argc, char** argv, Options& options) {
         if (flag == "--soak-seconds") target = &options.soak_seconds;
         double rounds = 0;
         if (flag == "--rounds") target = &rounds;
-        if (target == nullptr || i + 1 >= argc || !parse_seconds(argv[i + 1], *target)) return false;
+        if (target == nullptr || !parse_seconds(argv[i], *target)) return false;
         if (target == &rounds) {
             if (rounds < 1 || rounds > 1000 || rounds != static_cast<int>(rounds)) return false;
             options.rounds = static_cast<int>(rounds);
@@ -472,14 +501,16 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N] [--blend-kernel K]\n"
+                     "usage: %s [--rounds R] [--seconds S] [--warm-up S] [--soak-seconds N] [--blend-kernel K] [--window]\n"
                      "  --rounds R        times each plan runs, taking turns (default 5)\n"
                      "  --seconds S       measured time of each run (default 2)\n"
                      "  --warm-up S       passes run before measuring (default 0.5)\n"
                      "  --soak-seconds N  also run idle for N seconds and compare resident memory\n"
                      "                    at 5 s with the end\n"
                      "  --blend-kernel K  blend with kernel K (portable, sse2, avx2, avx512) instead of\n"
-                     "                    the fastest, as the page's 128-bit kernel against sse2\n",
+                     "                    the fastest, as the page's 128-bit kernel against sse2\n"
+                     "  --window          present to the system's own window (SDL's driver as\n"
+                     "                    SDL_VIDEODRIVER chooses it, Wayland, Win32), not the test side\n",
                      argv[0]);
         return 2;
     }
@@ -487,20 +518,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pass_rate_bench: this processor has no blend kernel named %s\n", options.blend_kernel.c_str());
         return 2;
     }
-#ifdef _WIN32
-    // Windows has no headless window: the passes present to a real window.
-    const char* video_driver = "windows";
-#else
-    // Headless unless the caller chose a video driver.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const char* video_driver = std::getenv("SDL_VIDEODRIVER");
-#endif
-
+    on_test_side = !options.own_window;
     const bool background_found = std::filesystem::exists("ow.bmp");
-    std::printf("Pass rate of the demo loop: video driver %s, %s, %d drawing threads, blend kernel %s; %d rounds of each "
+    std::printf("Pass rate of the demo loop: %s, %s, %d drawing threads, blend kernel %s; %d rounds of each "
                 "plan, %.1f s warm-up and %.1f s measured per run\n",
-                video_driver,
-                background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
+                on_test_side ? "on the test side" : "in the system's own window", background_found ? "ow.bmp found" : "no ow.bmp here (magenta background, same cost)", row_band_threads(),
                 options.blend_kernel.empty() ? chosen_blend_kernel().name : options.blend_kernel.c_str(),
                 options.rounds, options.warm_up_seconds, options.measured_seconds);
 

@@ -74,11 +74,6 @@ std::vector<std::uint8_t> take_screen_line_marks();
 // How many typed keys wait in the queue, without taking any; 0 while no screen is open.
 int typed_keys_waiting();
 
-// Presses (down true) or releases the window's key `key_id` (0–511), which gives PC code
-// `pc_scancode`, in the held keys at once, as a window cycle holds a key: for benchmarks that
-// hold keys alike on every side. Takes the screen lock; nothing while no screen is open.
-void hold_window_key(int key_id, int pc_scancode, bool down);
-
 // For a test that cannot take the screen lock itself (the page's, from the browser's main
 // thread): asks the next window cycle to count the held keys and the waiting typed keys under
 // the lock, and returns the number of the ask. Once window_key_counts().answered has reached

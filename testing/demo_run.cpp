@@ -5,6 +5,7 @@
 #include "demo/demo.h"
 #include "demo/overlay.h"
 #include "platform/test_hooks.h"
+#include "platform/test_side/test_side.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ int DemoRun::run() {
     };
     hooks.end_process = [](int code) { throw DemoEnded{code}; };
     set_platform_hooks(hooks);
-    keep_window_contents(record_frames);
     set_test_clock(clock);
+    test_side::use(on_test_side);
 
     int exit_code = -1;
     std::thread demo([&] {
@@ -50,6 +51,7 @@ int DemoRun::run() {
         }
     });
     demo.join();
+    test_side::use(false);
     set_test_clock({});
     set_platform_hooks({});
     return exit_code;

@@ -1,4 +1,5 @@
-// The real demo, start-up to exit, run headless with keys entering through the window's events.
+// The real demo, start-up to exit, run headless on the test side with keys entering through its
+// window cycle.
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,30 @@
 #include "demo/overlay.h"
 #include "platform/screen.h"
 #include "platform/test_hooks.h"
+#include "platform/test_side/test_side.h"
 #include "testing/demo_run.h"
 #include "testing/scene_model.h"
-#include "testing/sdl_events.h"
+#include "testing/side_keys.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-struct Key {
-    SDL_Scancode scancode;
-    SDL_Keycode keycode;
-};
-constexpr Key ESCAPE{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE};
-constexpr Key ENTER{SDL_SCANCODE_RETURN, SDLK_RETURN};
-constexpr Key SPACE{SDL_SCANCODE_SPACE, SDLK_SPACE};
+using Key = SideKey;
+using side_keys::ENTER;
+using side_keys::ESCAPE;
+using side_keys::SPACE;
 
-void hold(Key key) { hold_key(key.scancode, key.keycode); }
-void release(Key key) { release_key(key.scancode, key.keycode); }
+// Waits until the side has taken in every key pushed so far.
+void sync_with_window() { ASSERT_TRUE(test_side::wait_for_cycles(2)); }
+
+void hold(Key key) {
+    push_side_key(key, true);
+    sync_with_window();
+}
+void release(Key key) {
+    push_side_key(key, false);
+    sync_with_window();
+}
 
 std::vector<std::uint32_t> without_alpha(std::vector<std::uint32_t> pixels) {
     for (std::uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
@@ -57,7 +65,7 @@ TEST(Demo, EscapeHeldFromTheStartDrawsOneFrameThatReachesTheWindow) {
     demo.after_open = [] { hold(ESCAPE); };
     EXPECT_EQ(demo.run(), 0);
     EXPECT_EQ(demo.passes, 1);
-    const WindowContents shown = window_contents();
+    const test_side::Frame shown = test_side::frame();
     ASSERT_EQ(shown.pixels.size(), 800u * 600u);
     EXPECT_EQ(shown.pixels, without_alpha(demo.last_frame));
 }
@@ -69,8 +77,8 @@ TEST(Demo, EscapeTappedWithinOneCycleEndsThePass) {
     DemoRun demo;
     demo.after_pass = [](int pass, const Image&) {
         if (pass == 1) {
-            push_key(ESCAPE.scancode, ESCAPE.keycode, true);
-            push_key(ESCAPE.scancode, ESCAPE.keycode, false);
+            push_side_key(ESCAPE, true);
+            push_side_key(ESCAPE, false);
             sync_with_window();
         }
         if (pass == 3) hold(ESCAPE);
@@ -123,37 +131,37 @@ double sum_of_steps(double start, double step, int count) {
 
 TEST(Demo, HeldKeysChangeTheUserLightOncePerPass) {
     const HeldKeyCase rows[] = {
-        {"Page Down to 5, then the wrapped request is refused", {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN}, 27,
+        {"Page Down to 5, then the wrapped request is refused", side_keys::PAGE_DOWN, 27,
          [](int pass) {
              UserLightSettings user;
              user.intensity = pass <= 25 ? 255 - 10 * pass : 5;
              return user;
          }},
-        {"Page Up to 505, then 515 is refused", {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP}, 27,
+        {"Page Up to 505, then 515 is refused", side_keys::PAGE_UP, 27,
          [](int pass) {
              UserLightSettings user;
              user.intensity = pass <= 25 ? 255 + 10 * pass : 505;
              return user;
          }},
-        {"Z to just above 0.5, then the glow is too wide", {SDL_SCANCODE_Z, SDLK_z}, 7,
+        {"Z to just above 0.5, then the glow is too wide", side_keys::Z, 7,
          [](int pass) {
              UserLightSettings user;
              user.falloff = sum_of_steps(1.0, -0.1, pass <= 5 ? pass : 5);
              return user;
          }},
-        {"A to just below 6, then 6.1 is out of range", {SDL_SCANCODE_A, SDLK_a}, 52,
+        {"A to just below 6, then 6.1 is out of range", side_keys::A, 52,
          [](int pass) {
              UserLightSettings user;
              user.falloff = sum_of_steps(1.0, 0.1, pass <= 50 ? pass : 50);
              return user;
          }},
-        {"Left moves 10 pixels per pass", {SDL_SCANCODE_LEFT, SDLK_LEFT}, 3,
+        {"Left moves 10 pixels per pass", side_keys::LEFT, 3,
          [](int pass) {
              UserLightSettings user;
              user.x = -10 * pass;
              return user;
          }},
-        {"keypad 2 moves down like the grey key", {SDL_SCANCODE_KP_2, SDLK_KP_2}, 2,
+        {"keypad 2 moves down like the grey key", side_keys::KEYPAD_2, 2,
          [](int pass) {
              UserLightSettings user;
              user.y = 10 * pass;
@@ -167,6 +175,7 @@ TEST(Demo, HeldKeysChangeTheUserLightOncePerPass) {
 class DemoStateTest : public testing::Test {
 protected:
     void SetUp() override {
+        test_side::use(true);
         ASSERT_TRUE(open_screen(800, 600, 32)) << screen_failure_reason();
         state_.emplace();
         state_->user_light.emplace();
@@ -174,6 +183,7 @@ protected:
     void TearDown() override {
         state_.reset();
         close_screen();
+        test_side::use(false);
     }
 
     std::optional<DemoState> state_;
@@ -269,13 +279,13 @@ TEST(Demo, OpposingAndHomeKeysTogether) {
     DemoRun demo;
     ModelFrames model;
     demo.after_open = [] {
-        for (Key key : {Key{SDL_SCANCODE_LEFT, SDLK_LEFT}, Key{SDL_SCANCODE_RIGHT, SDLK_RIGHT}, Key{SDL_SCANCODE_DOWN, SDLK_DOWN}}) hold(key);
+        for (Key key : {side_keys::LEFT, side_keys::RIGHT, side_keys::DOWN}) hold(key);
     };
     demo.after_pass = [&](int pass, const Image& frame) {
         UserLightSettings user;
         if (pass <= 2) user.y = 10 * pass;  // left and right cancel; down moves
         EXPECT_EQ(model.differing(frame, user), 0) << "pass " << pass;
-        if (pass == 2) hold({SDL_SCANCODE_HOME, SDLK_HOME});  // Home comes after the arrows
+        if (pass == 2) hold(side_keys::HOME);  // Home comes after the arrows
         if (pass == 4) hold(ESCAPE);
     };
     EXPECT_EQ(demo.run(), 0);
@@ -291,8 +301,8 @@ public:
         hold(key);
         const int passes_at_press = demo.passes;
         worker_ = std::thread([this, key, &demo, passes_at_press, during_wait = std::move(during_wait)] {
-            for (int cycle = 0; cycle < 1000 && typed_keys_waiting() > 0; ++cycle) wait_for_window_cycles(1);
-            wait_for_window_cycles(5);
+            for (int cycle = 0; cycle < 1000 && typed_keys_waiting() > 0; ++cycle) test_side::wait_for_cycles(1);
+            test_side::wait_for_cycles(5);
             stuck_while_held_ = demo.passes == passes_at_press;
             if (during_wait) during_wait();
             release(key);

@@ -67,8 +67,6 @@ TEST(KeyState, HeldCodesAndTypedKeysForEachSequence) {
             if (key_code_held(code)) held.push_back(code);
         }
         EXPECT_EQ(held, each.held);
-        EXPECT_EQ(held_key_codes(), static_cast<int>(each.held.size()));
-        EXPECT_EQ(typed_key_count(), static_cast<int>(each.typed.size()));
         EXPECT_EQ(typed_keys(), each.typed);
     }
     keyboard_reset();

@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
     std::thread script;
 
     DemoRun demo;
+    // The script soaks SDL's own event path too: floods that fill its queue, activation changes.
+    demo.on_test_side = false;
     demo.after_open = [&] {
         open = true;
         script = std::thread([&] { run_script(options, resident); });

@@ -87,12 +87,30 @@ TEST_F(TestSide, KeysPushedReachTheProgramByTheRuleOfEverySide) {
     test_side::push_key(key(KeyInput::Kind::close_button));
     ASSERT_TRUE(test_side::wait_for_cycles(2));
     EXPECT_EQ(key_down(A_CODE), -1) << "the tap is held until the program has looked";
+    EXPECT_EQ(typed_keys_waiting(), 2) << "counted without taking any";
     EXPECT_EQ(next_key(), "a");
     EXPECT_EQ(next_key(), "\xFFk");
     EXPECT_EQ(next_key(), "");
+    EXPECT_EQ(typed_keys_waiting(), 0);
     // The look, then the end of the pass, lets the release apply at the next cycle.
     lock_screen();
     unlock_screen(0, 0);
+    ASSERT_TRUE(test_side::wait_for_cycles(2));
+    EXPECT_EQ(key_down(A_CODE), 0);
+}
+
+// A key pushed down and left down is held from the next cycle on, pass after pass, as a window
+// system's held key is, until its release is pushed.
+TEST_F(TestSide, AKeyPushedDownStaysHeldUntilItsReleaseIsPushed) {
+    test_side::push_key(key(KeyInput::Kind::press, A_CODE, 'a'));
+    ASSERT_TRUE(test_side::wait_for_cycles(2));
+    for (int pass = 1; pass <= 3; ++pass) {
+        EXPECT_EQ(key_down(A_CODE), -1) << "pass " << pass;
+        lock_screen();
+        unlock_screen(0, 0);
+        ASSERT_TRUE(test_side::wait_for_cycles(2));
+    }
+    test_side::push_key(key(KeyInput::Kind::release, A_CODE));
     ASSERT_TRUE(test_side::wait_for_cycles(2));
     EXPECT_EQ(key_down(A_CODE), 0);
 }

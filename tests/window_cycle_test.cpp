@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -161,7 +162,10 @@ TEST(WindowCycle, FeedsTheKeysItTookAndEndsWithTheCycleThatSeesTheStop) {
     EXPECT_TRUE(cycle.run());
     screen.lock();
     EXPECT_TRUE(key_code_held(30));
-    EXPECT_EQ(typed_key_count(), 1);
+    std::string typed;
+    EXPECT_TRUE(take_typed_key(typed));
+    EXPECT_EQ(typed, "a");
+    EXPECT_FALSE(take_typed_key(typed)) << "typed once";
     screen.unlock();
 
     // The stop, asked for with a line changed and marked: the last cycle still shows it.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks of the release preset (build/release) and runs them headless: the frame's drawing piece
 # by piece against memcpy (frame_bench), then the pass rate of the real program loop
-# (pass_rate_bench), each ending with its table of figures and targets. Then pass_rate_bench
-# runs once more in a real X window, on a private Xvfb with SDL's x11 driver, where presenting
+# (pass_rate_bench, on the test side), each ending with its table of figures and targets. Then
+# pass_rate_bench runs once more in a real X window (--window), on a private Xvfb with SDL's x11 driver, where presenting
 # costs what it costs on a desktop.
 #
 #   tools/run-benchmarks.sh [--soak-seconds N]
@@ -41,14 +41,14 @@ echo "== pass_rate_bench =="
 
 echo
 echo "== pass_rate_bench, x11 on a private Xvfb =="
-SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run ./bench/pass_rate_bench
+SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run ./bench/pass_rate_bench --window
 
 # The window's scaled copy on a desktop at 200 %: the idle pass rate with each screen pixel shown
 # as 2 x 2 window pixels against 1 x 1, the two runs taking turns five times in one X server.
 echo
 echo "== presenting at 2x / at 1x (GDK_SCALE), x11 on a private Xvfb of 2048 x 1600 =="
 SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run --size 2048x1600 bash -c '
-    idle_rate() { ./bench/pass_rate_bench --rounds 1 --seconds 1 | sed -n "s/^idle  *\([0-9.]*\) .*/\1/p" | head -n 1; }
+    idle_rate() { ./bench/pass_rate_bench --window --rounds 1 --seconds 1 | sed -n "s/^idle  *\([0-9.]*\) .*/\1/p" | head -n 1; }
     ratios=()
     for round in 1 2 3 4 5; do
         at1=$(GDK_SCALE=1 idle_rate)
@@ -65,7 +65,7 @@ SDL_VIDEODRIVER=x11 bash ../../tools/xvfb.sh run --size 2048x1600 bash -c '
 echo
 echo "== presenting on Wayland / on X, weston nested in a private Xvfb =="
 bash ../../tools/xvfb.sh run --size 1100x800 --weston bash -c '
-    idle_rate() { ./bench/pass_rate_bench --rounds 1 --seconds 1 | sed -n "s/^idle  *\([0-9.]*\) .*/\1/p" | head -n 1; }
+    idle_rate() { ./bench/pass_rate_bench --window --rounds 1 --seconds 1 | sed -n "s/^idle  *\([0-9.]*\) .*/\1/p" | head -n 1; }
     ratios=()
     for round in 1 2 3 4 5; do
         on_x=$(LIGHTDEMO_WINDOW=x11 SDL_VIDEODRIVER=x11 idle_rate)

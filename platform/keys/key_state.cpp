@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/keys/typed_queue.h"
+
 // Guarded by the screen lock, as the rest of the key state.
 std::deque<std::string> key_state_detail::typed;
 using key_state_detail::typed;

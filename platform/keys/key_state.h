@@ -4,7 +4,6 @@
 // with the screen lock held.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -67,18 +66,3 @@ void note_typed_keys_read();
 void note_program_pass();
 // Takes the oldest typed key into `key`; false when none waits.
 bool take_typed_key(std::string& key);
-
-namespace key_state_detail {
-// The typed-key queue, oldest first; only this module changes it.
-extern std::deque<std::string> typed;
-}  // namespace key_state_detail
-
-// Counts for tests, inline so that only a program that asks for them has them.
-// How many PC codes are held.
-inline int held_key_codes() {
-    int held = 0;
-    for (int code = 1; code < 128; ++code) held += key_code_held(code) ? 1 : 0;
-    return held;
-}
-// How many typed keys wait in the queue.
-inline int typed_key_count() { return static_cast<int>(key_state_detail::typed.size()); }

@@ -10,6 +10,7 @@
 #include "platform/drawing/drawing_watch.h"
 #include "platform/drawing/screen_target.h"
 #include "platform/keys/key_state.h"
+#include "platform/keys/typed_queue.h"
 #include "platform/program/program_watch.h"
 #include "platform/screen/screen_watch.h"
 #include "platform/screen/shared_screen.h"
@@ -49,6 +50,15 @@ std::atomic<unsigned> key_counts_asked{0};
 std::atomic<unsigned> key_counts_answered{0};
 std::mutex key_counts_mutex;
 WindowKeyCounts key_counts;
+
+// The key counts, under the screen lock: how many PC codes are held, and how many typed keys
+// wait in the queue.
+int held_key_codes() {
+    int held = 0;
+    for (int code = 1; code < 128; ++code) held += key_code_held(code) ? 1 : 0;
+    return held;
+}
+int typed_key_count() { return static_cast<int>(key_state_detail::typed.size()); }
 
 WindowContents copy_of(const WindowPixels& shown) {
     WindowContents contents;
@@ -152,16 +162,6 @@ void set_test_clock(std::function<double()> clock) {
 int typed_keys_waiting() {
     ScreenLockScope locked;
     return locked.screen_open() ? typed_key_count() : 0;
-}
-
-void hold_window_key(int key_id, int pc_scancode, bool down) {
-    ScreenLockScope locked;
-    if (!locked.screen_open()) return;
-    KeyInput input;
-    input.kind = down ? KeyInput::Kind::press : KeyInput::Kind::release;
-    input.key_id = key_id;
-    input.pc_scancode = pc_scancode;
-    keyboard_hold(input);
 }
 
 unsigned ask_window_key_counts() { return key_counts_asked.fetch_add(1) + 1; }
