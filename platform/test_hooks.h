@@ -1,7 +1,7 @@
 #pragma once
 // How tests and benchmarks watch and steer the platform: the one place they do. It is a library
-// of its own beside the platform (platform_test_hooks, platform/watched/), which installs its
-// watches in the platform's seams when linked in; the program is linked with the platform
+// of its own beside the platform (platform_test_hooks, platform/test_hooks/), which installs its
+// hooks in the platform's seams when linked in; the program is linked with the platform
 // alone. Left alone, the platform with the hooks behaves exactly as without them.
 
 #include <cstddef>

@@ -64,9 +64,9 @@ struct FakeWindow {
     std::vector<std::uint32_t> window;  // what the window shows
     std::vector<KeyInput> keys_to_give;
 
-    WindowSide side() {
+    CycleSteps steps() {
         const std::size_t width = screen.image->width;
-        return WindowSide{[] {},
+        return CycleSteps{[] {},
                           [this](std::vector<KeyInput>& keys) {
                               keys.insert(keys.end(), keys_to_give.begin(), keys_to_give.end());
                               keys_to_give.clear();
@@ -99,7 +99,7 @@ TEST(WindowCycle, ShowsEveryMarkedLineAndOnlyThose) {
     Screen screen(OwnedImage(allocate_image(4, 10)));
     for (int line = 0; line < 10; ++line) paint_line(screen, line, 0x100 + static_cast<std::uint32_t>(line));
     FakeWindow fake(screen);
-    WindowCycle cycle(screen, fake.side(), PERIOD);
+    WindowCycle cycle(screen, fake.steps(), PERIOD);
 
     // A new screen has every line marked.
     EXPECT_TRUE(cycle.run());
@@ -131,7 +131,7 @@ TEST(WindowCycle, ShowsEveryMarkedLineAndOnlyThose) {
 TEST(WindowCycle, PresentsOnlyWhenItCopiedLines) {
     Screen screen(OwnedImage(allocate_image(4, 4)));
     FakeWindow fake(screen);
-    WindowCycle cycle(screen, fake.side(), PERIOD);
+    WindowCycle cycle(screen, fake.steps(), PERIOD);
     keep_window_contents(true);
     EXPECT_TRUE(cycle.run());
     const std::uint64_t presents = window_contents().presents;
@@ -149,7 +149,7 @@ TEST(WindowCycle, PresentsOnlyWhenItCopiedLines) {
 TEST(WindowCycle, FeedsTheKeysItTookAndEndsWithTheCycleThatSeesTheStop) {
     Screen screen(OwnedImage(allocate_image(4, 4)));
     FakeWindow fake(screen);
-    WindowCycle cycle(screen, fake.side(), PERIOD);
+    WindowCycle cycle(screen, fake.steps(), PERIOD);
     screen.lock();
     keyboard_reset();
     screen.unlock();
@@ -186,7 +186,7 @@ TEST(WindowCycle, KeepsWhatEachLayoutShowsAsColourWordsAndCountsEveryPresent) {
         SCOPED_TRACE(layout == WindowPixels::Layout::xrgb_words ? "xrgb words" : "rgba bytes");
         Screen screen;
         const PaddedPicture picture = picture_in(layout);
-        WindowCycle cycle(screen, WindowSide{{}, {}, {}, {}, [&] { return picture.as(layout); }}, PERIOD);
+        WindowCycle cycle(screen, CycleSteps{{}, {}, {}, {}, [&] { return picture.as(layout); }}, PERIOD);
         keep_window_contents(true);
         cycle.present([] {});
         const std::uint64_t first = window_contents().presents;
@@ -211,7 +211,7 @@ TEST(WindowCycle, TheSwitchesDecideWhetherToShowAndWhetherToCopy) {
         SCOPED_TRACE(testing::Message() << "presenting " << set.presenting << ", keeping " << set.keeping);
         Screen screen(OwnedImage(allocate_image(4, 4)));
         FakeWindow fake(screen);
-        WindowCycle cycle(screen, fake.side(), PERIOD);
+        WindowCycle cycle(screen, fake.steps(), PERIOD);
         // A copy kept before, which only a kept present may replace.
         keep_window_contents(true);
         cycle.present([] {});

@@ -6,7 +6,7 @@
 #include "platform/drawing/blend.h"
 #include "platform/drawing/draw_rows.h"
 #include "platform/drawing/draw_target.h"
-#include "platform/drawing/drawing_watch.h"
+#include "platform/drawing/drawing_hooks.h"
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/image.h"
 
@@ -82,7 +82,7 @@ bool put_image(Image* target, double x, double y, const Image* source, BlitMode 
         .source = source,
         .area = *area,
         .mode = mode,
-        .blend = watch_blend_kernel(chosen_blend_kernel().blend_row),
+        .blend = hooked_blend_kernel(chosen_blend_kernel().blend_row),
     };
     if (image == source) {
         // The screen put onto itself reads its own pixels, so what was recorded before comes first.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing/drawing_watch.h"
+#include "platform/drawing/drawing_hooks.h"
 #include "platform/drawing/recorded_drawing.h"
 
 namespace {
@@ -21,7 +21,7 @@ DrawTarget::DrawTarget(Image* target) {
         screen_lock_.emplace();
         if (screen_lock_->screen_open()) {
             image_ = locked_screen_image();
-            records_ = !screen_lock_->took_lock() && watch_screen_drawing_recorded(SCREEN_DRAWING_RECORDED);
+            records_ = !screen_lock_->took_lock() && hooked_screen_drawing_recorded(SCREEN_DRAWING_RECORDED);
         } else {
             screen_lock_.reset();
         }

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "platform/program/program_watch.h"
+#include "platform/program/program_hooks.h"
 
 double timer_seconds() {
-    if (const ProgramWatch* watch = program_watch(); watch != nullptr) {
-        if (double stepped = 0; watch->clock(stepped)) return stepped;
+    if (const ProgramHooks* hooks = program_hooks(); hooks != nullptr) {
+        if (double stepped = 0; hooks->clock(stepped)) return stepped;
     }
     const auto since_origin = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration<double>(since_origin).count();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/program/program_name.h"
-#include "platform/program/program_watch.h"
+#include "platform/program/program_hooks.h"
 #include "platform/screen.h"
 #include "platform/screen/shared_screen.h"
 
@@ -16,7 +16,7 @@ void start_program(int argc, char** argv) {
 
 void end_program(int code) {
     close_screen();
-    if (const ProgramWatch* watch = program_watch(); watch != nullptr) watch->process_end(code);
+    if (const ProgramHooks* hooks = program_hooks(); hooks != nullptr) hooks->process_end(code);
     std::fflush(nullptr);
     std::exit(code);
 }

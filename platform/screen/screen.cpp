@@ -9,7 +9,7 @@
 
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/keys/key_state.h"
-#include "platform/screen/screen_watch.h"
+#include "platform/screen/screen_hooks.h"
 #include "platform/screen/shared_screen.h"
 #include "platform/screen/window.h"
 
@@ -66,7 +66,7 @@ bool open_screen(int width, int height, int depth) {
     open_screen_owner = std::move(screen);
     set_current_screen(open_screen_owner.get());
 
-    if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->opened();
+    if (const ScreenHooks* hooks = screen_hooks(); hooks != nullptr) hooks->opened();
     return true;
 }
 
@@ -113,5 +113,5 @@ void unlock_screen(int first_line, int last_line) {
     screen->mark_lines(first_line, last_line);
     note_program_pass();
     screen->unlock();
-    if (const ScreenWatch* watch = screen_watch(); held && watch != nullptr) watch->unlocked(*screen->image);
+    if (const ScreenHooks* hooks = screen_hooks(); held && hooks != nullptr) hooks->unlocked(*screen->image);
 }

@@ -45,7 +45,7 @@ public:
 
 private:
     friend class WindowCycle;
-    // The test hooks' look at the lock's queue and the line marks (platform/watched/).
+    // The test hooks' look at the lock's queue and the line marks (platform/test_hooks/).
     friend struct ScreenProbe;
 
     FairLock lock_;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/screen/line_runs.h"
-#include "platform/screen/screen_watch.h"
+#include "platform/screen/screen_hooks.h"
 
 namespace {
 
@@ -15,15 +15,15 @@ constexpr std::size_t KEYS_HELD_OVER_LIMIT = 1024;
 
 }  // namespace
 
-WindowCycle::WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period)
-    : screen_(screen), side_(std::move(side)), period_(period) {}
+WindowCycle::WindowCycle(Screen& screen, CycleSteps steps, std::chrono::steady_clock::duration period)
+    : screen_(screen), steps_(std::move(steps)), period_(period) {}
 
 bool WindowCycle::run() {
     if (stopped_) return false;
-    side_.serve();
+    steps_.serve();
     // A nested cycle in the serve may have been the last.
     if (stopped_) return false;
-    const bool copied = run_locked_part(side_.serve);
+    const bool copied = run_locked_part(steps_.serve);
     finish_cycle(copied);
     return !stopped_;
 }
@@ -36,8 +36,8 @@ bool WindowCycle::run_nested(const std::function<void()>& serve_while_waiting) {
 
 bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     // Read before the keys are taken, so that the answer counts every key pushed before the ask.
-    const ScreenWatch* watch = screen_watch();
-    const unsigned key_count_ask = watch != nullptr ? watch->key_counts_asked() : 0;
+    const ScreenHooks* hooks = screen_hooks();
+    const unsigned key_count_ask = hooks != nullptr ? hooks->key_counts_asked() : 0;
 
     if (!ticket_) ticket_ = screen_.lock_.join_queue();
     const FairLock::Ticket mine = *ticket_;
@@ -50,7 +50,7 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     bool copied = false;
     if (screen_.any_line_marked_) {
         for_each_marked_run(screen_.line_marked_, [&](int first, int end) {
-            side_.copy_lines(first, end);
+            steps_.copy_lines(first, end);
             copied = true;
         });
         std::fill(screen_.line_marked_.begin(), screen_.line_marked_.end(), std::uint8_t{0});
@@ -59,22 +59,22 @@ bool WindowCycle::run_locked_part(const std::function<void()>& serve) {
     // Typed at once, in the order they came; held by the rule that keeps a tap until the program
     // has looked at it.
     const std::size_t arrived = keys_.size();
-    side_.take_keys(keys_);
+    steps_.take_keys(keys_);
     for (std::size_t key = arrived; key < keys_.size(); ++key) keyboard_type(keys_[key]);
     // A program that never looks at its keys must not let the keys held over pile up.
     if (keys_.size() > KEYS_HELD_OVER_LIMIT) keys_.erase(keys_.begin(), keys_.end() - KEYS_HELD_OVER_LIMIT);
     apply_inputs_for_one_cycle(keys_);
     const bool took_every_key = keys_.empty();
     // The answer waits for the cycle that has applied every key pushed before the ask.
-    if (key_count_ask != 0 && took_every_key) watch->answer_key_counts(key_count_ask);
+    if (key_count_ask != 0 && took_every_key) hooks->answer_key_counts(key_count_ask);
     stopped_ = screen_.stop_requested_;
     screen_.lock_.unlock();
     return copied;
 }
 
 void WindowCycle::finish_cycle(bool lines_copied) {
-    if (lines_copied) present(side_.show);
-    if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->cycle_finished();
+    if (lines_copied) present(steps_.show);
+    if (const ScreenHooks* hooks = screen_hooks(); hooks != nullptr) hooks->cycle_finished();
 }
 
 void WindowCycle::serve_until_stopped() {
@@ -89,9 +89,9 @@ void WindowCycle::serve_until_stopped() {
 }
 
 void WindowCycle::present(const std::function<void()>& show) {
-    const ScreenWatch* watch = screen_watch();
-    if (watch == nullptr || watch->presenting()) show();
-    if (watch != nullptr) watch->presented(side_);
+    const ScreenHooks* hooks = screen_hooks();
+    if (hooks == nullptr || hooks->presenting()) show();
+    if (hooks != nullptr) hooks->presented(steps_);
 }
 
 void WindowCycle::wait_between_cycles_with(std::function<void(std::chrono::steady_clock::time_point until)> wait) {
@@ -133,7 +133,7 @@ WindowPixels ScreenCopy::as_shown() const {
 }
 
 void WindowCycle::note_finished() {
-    if (const ScreenWatch* watch = screen_watch(); watch != nullptr) watch->window_finished();
+    if (const ScreenHooks* hooks = screen_hooks(); hooks != nullptr) hooks->window_finished();
 }
 
 WindowStart WindowThread::start(std::function<void(const WindowOpened& opened)> side) {

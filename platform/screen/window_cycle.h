@@ -11,8 +11,8 @@
 //      (apply_inputs_for_one_cycle: a release waits until the program has looked at its press,
 //      but for a key pressed while the program waits for another's release),
 //      and the stop is read;
-//   4. the lock is released; the lines copied are presented; a screen watch, where tests set one
-//      (screen_watch.h), hears of the present and of the cycle's end.
+//   4. the lock is released; the lines copied are presented; the screen's hooks, where tests set them
+//      (screen_hooks.h), hears of the present and of the cycle's end.
 // The cycle that sees the stop is the last.
 
 #include <chrono>
@@ -30,8 +30,8 @@
 // Every side's cycle comes about this often.
 inline constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
 
-// What a window side gives the cycle.
-struct WindowSide {
+// What a window side gives the cycle: its steps of each cycle.
+struct CycleSteps {
     // Takes in the window system's events and answers it. Not under the lock.
     std::function<void()> serve;
     // Moves the key events taken in since it was last called into `keys`. Under the lock.
@@ -71,7 +71,7 @@ private:
 
 class WindowCycle {
 public:
-    WindowCycle(Screen& screen, WindowSide side, std::chrono::steady_clock::duration period);
+    WindowCycle(Screen& screen, CycleSteps steps, std::chrono::steady_clock::duration period);
 
     // One whole cycle; false when it, or one before it, saw the stop, which makes it the last.
     bool run();
@@ -91,7 +91,7 @@ public:
     // picture to the window system, as the cycle's present does.
     void present(const std::function<void()>& show);
 
-    // Tells a screen watch that the window side is done. The screen may be gone at once
+    // Tells the screen's hooks that the window side is done. The screen may be gone at once
     // afterwards: the side touches it no more.
     static void note_finished();
 
@@ -105,7 +105,7 @@ private:
     void wait_for_next_cycle(std::chrono::steady_clock::time_point until);
 
     Screen& screen_;
-    WindowSide side_;
+    CycleSteps steps_;
     std::chrono::steady_clock::duration period_;
     std::function<void(std::chrono::steady_clock::time_point until)> wait_;  // empty: sleep
     std::vector<KeyInput> keys_;  // typed, and held over for the key state

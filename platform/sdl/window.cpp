@@ -196,7 +196,7 @@ public:
           window_(std::move(window)),
           scale_(scale),
           desktop_(std::move(desktop)),
-          cycle_(screen, WindowSide{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
+          cycle_(screen, CycleSteps{[this] { serve_events(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
                  WINDOW_PERIOD) {

@@ -28,8 +28,8 @@ class TestWindow {
 public:
     explicit TestWindow(Screen& screen) : picture_(screen) {}
 
-    WindowSide side() {
-        return WindowSide{
+    CycleSteps steps() {
+        return CycleSteps{
             .serve = [] {},
             .take_keys = [](std::vector<KeyInput>& keys) {
                 std::lock_guard guard(side_mutex);
@@ -71,7 +71,7 @@ void run_test_side(Screen& screen, const std::string& title, const WindowOpened&
     opened(start);
 
     TestWindow window(screen);
-    WindowCycle cycle(screen, window.side(), WINDOW_PERIOD);
+    WindowCycle cycle(screen, window.steps(), WINDOW_PERIOD);
     for (;;) {
         const bool more = cycle.run();
         std::unique_lock guard(side_mutex);

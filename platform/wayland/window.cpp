@@ -40,7 +40,7 @@ public:
           buffers_(copy_.height()),
           input_(connection_),
           toplevel_(connection_, copy_.width(), copy_.height()),
-          cycle_(screen, side(), WINDOW_PERIOD) {
+          cycle_(screen, steps(), WINDOW_PERIOD) {
         cycle_.wait_between_cycles_with([this](Clock::time_point until) { wait_for_events(until); });
         // Every line is newer than any buffer's, so the first present writes it all.
         line_stamps_.assign(static_cast<std::size_t>(copy_.height()), 1);
@@ -106,7 +106,7 @@ public:
 private:
     // ---- The cycle's parts ---------------------------------------------------------------
 
-    WindowSide side() {
+    CycleSteps steps() {
         return {[this] { serve(); },
                 [this](std::vector<KeyInput>& keys) { input_.take_keys(keys); },
                 [this](int first, int end) { copy_lines(first, end); },

@@ -118,7 +118,7 @@ bool open_page_window(Screen& screen, const std::string& title) {
         close_page_window();
         return false;
     }
-    canvas_window.cycle.emplace(screen, WindowSide{[] {}, take_keys, take_lines, show_taken_lines, shown_picture}, WINDOW_PERIOD);
+    canvas_window.cycle.emplace(screen, CycleSteps{[] {}, take_keys, take_lines, show_taken_lines, shown_picture}, WINDOW_PERIOD);
     return true;
 }
 

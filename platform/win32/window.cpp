@@ -128,7 +128,7 @@ class ServedWindow {
 public:
     explicit ServedWindow(Screen& screen)
         : frame_(screen),
-          cycle_(screen, WindowSide{[this] { serve_messages(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
+          cycle_(screen, CycleSteps{[this] { serve_messages(); }, [this](std::vector<KeyInput>& keys) { take_keys(keys); },
                                     [this](int first, int end) { copy_lines(first, end); }, [this] { show_copied_lines(); },
                                     [this] { return shown_pixels(); }},
                  WINDOW_PERIOD) {}

@@ -31,9 +31,9 @@ RANKS = [
     ('drawing',),
     ('screen',),
     ('program',),
-    # test_side/ is the window side made for tests, and watched/ the tests' watching of the
+    # test_side/ is the window side made for tests, and test_hooks/ the tests' hooks into the
     # others; the systems' folders join them.
-    ('test_side', 'watched'),
+    ('test_side', 'test_hooks'),
 ]
 SYSTEMS_RANK = len(RANKS) - 1
 

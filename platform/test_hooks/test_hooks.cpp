@@ -7,12 +7,12 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/drawing/drawing_watch.h"
+#include "platform/drawing/drawing_hooks.h"
 #include "platform/drawing/screen_target.h"
 #include "platform/keys/key_state.h"
 #include "platform/keys/typed_queue.h"
-#include "platform/program/program_watch.h"
-#include "platform/screen/screen_watch.h"
+#include "platform/program/program_hooks.h"
+#include "platform/screen/screen_hooks.h"
 #include "platform/screen/shared_screen.h"
 #include "platform/screen/window_cycle.h"
 
@@ -171,8 +171,8 @@ WindowKeyCounts window_key_counts() {
     return key_counts;
 }
 
-// ---- The watches the test hooks install in the platform (screen_watch.h, drawing_watch.h,
-// program_watch.h) ------------------------------------------------------------------------
+// ---- The hooks the test hooks library installs in the platform (screen_hooks.h, drawing_hooks.h,
+// program_hooks.h) ------------------------------------------------------------------------
 
 namespace {
 
@@ -191,10 +191,10 @@ void screen_unlocked(const Image& screen) {
 
 bool presenting() { return presenting_switch.load(std::memory_order_relaxed); }
 
-void presented(const WindowSide& side) {
+void presented(const CycleSteps& steps) {
     ++presents;
     if (!keeping_contents.load(std::memory_order_relaxed)) return;
-    WindowContents contents = copy_of(side.picture());
+    WindowContents contents = copy_of(steps.picture());
     contents.presents = presents;
     std::lock_guard guard(contents_mutex);
     kept_contents = std::move(contents);
@@ -243,7 +243,7 @@ void process_end(int code) {
     if (const PlatformHooks active = platform_hooks(); active.end_process) active.end_process(code);
 }
 
-constexpr ScreenWatch screen_hooks{
+constexpr ScreenHooks screen_hooks{
     .opened = screen_opened,
     .unlocked = screen_unlocked,
     .presenting = presenting,
@@ -253,14 +253,14 @@ constexpr ScreenWatch screen_hooks{
     .cycle_finished = cycle_finished,
     .window_finished = window_finished,
 };
-constexpr DrawingWatch drawing_hooks{.screen_drawing_recorded = drawing_recorded_switch, .blend_kernel = blend_kernel_switch};
-constexpr ProgramWatch program_hooks{.clock = clock_reading, .process_end = process_end};
+constexpr DrawingHooks drawing_hooks{.screen_drawing_recorded = drawing_recorded_switch, .blend_kernel = blend_kernel_switch};
+constexpr ProgramHooks program_hooks{.clock = clock_reading, .process_end = process_end};
 
 // A program linked with the test hooks has them from its start, before any screen opens.
 [[maybe_unused]] const bool hooks_installed = [] {
-    set_screen_watch(&screen_hooks);
-    set_drawing_watch(&drawing_hooks);
-    set_program_watch(&program_hooks);
+    set_screen_hooks(&screen_hooks);
+    set_drawing_hooks(&drawing_hooks);
+    set_program_hooks(&program_hooks);
     return true;
 }();
 
