@@ -15,8 +15,9 @@ using Words4 = std::uint32_t __attribute__((vector_size(16)));
 using Halves8 = std::uint16_t __attribute__((vector_size(16)));
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-// Four pixels anywhere in a row, as the intrinsics' unaligned vector types reach them.
-using UnalignedWords4 = std::uint32_t __attribute__((vector_size(16), aligned(4), may_alias));
+// Four pixels anywhere in a row, declared as the compilers' own headers declare their unaligned
+// vector types (__m128i_u): in this form, not an alias declaration, both keep the alignment of 4.
+typedef std::uint32_t UnalignedWords4 __attribute__((vector_size(16), aligned(4), may_alias));
 
 Words4 load4(const std::uint32_t* from) { return *reinterpret_cast<const UnalignedWords4*>(from); }
 
@@ -42,7 +43,8 @@ Words4 blend4(Words4 s, Words4 d) {
 }
 
 // The row, eight pixels a step with one test of their alphas for both halves (`any_alpha`, in
-// the instruction set's own quickest form), then four, then the portable kernel for the rest.
+// the instruction set's own quickest form), then four, then the portable kernel for each of the
+// last ones that shows.
 template <bool (*any_alpha)(Words4 pixels)>
 void blend_row_by_fours(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
     std::size_t i = 0;
@@ -58,7 +60,9 @@ void blend_row_by_fours(std::uint32_t* dst, const std::uint32_t* src, std::size_
         store4(dst + i, blend4(load4(src + i), load4(dst + i)));
         i += 4;
     }
-    blend_row_portable(dst + i, src + i, count - i);
+    for (; i < count; ++i) {
+        if ((src[i] >> 24) != 0) blend_row_portable(dst + i, src + i, 1);
+    }
 }
 
 }  // namespace

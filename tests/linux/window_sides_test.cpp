@@ -37,7 +37,10 @@ SidesToTry sides_for(const Variables& variables) {
 
 std::string names_of(const SidesToTry& to_try) {
     std::string names;
-    for (const LinuxWindowSide* side : to_try.sides) names += (names.empty() ? "" : " ") + std::string(side->name);
+    for (const LinuxWindowSide* side : to_try.sides) {
+        if (!names.empty()) names += ' ';
+        names += side->name;
+    }
     return names;
 }
 
