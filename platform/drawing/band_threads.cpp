@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/system/system.h"
 #include "platform/drawing/recorded_drawing.h"
+#include "platform/system/system.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "platform/drawing/recorded_drawing.h"
 #include "platform/drawing/screen_target.h"
+#include "platform/drawing/stored_rows.h"
 
 namespace {
 
@@ -115,8 +116,7 @@ const std::uint32_t* image_row(const Image* image, int row) {
     // Pixels are reached through here, so drawing recorded on this thread runs before they are.
     run_recorded_drawing();
     assert(is_valid_image(image) && row >= 0 && static_cast<std::uint32_t>(row) < image->height);
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(image + 1) +
-                                                  static_cast<std::size_t>(row) * image->pitch);
+    return stored_row(*image, row);
 }
 
 bool note_transparent_outside(Image* image, const RowSpan* spans) {

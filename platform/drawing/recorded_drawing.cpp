@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/drawing/band_threads.h"
+#include "platform/drawing/stored_rows.h"
 
 namespace {
 
@@ -39,10 +40,9 @@ constexpr bool CHECK_SOURCES = true;
 
 std::uint64_t digest_of_source(const PutRows& put) {
     const DrawArea& area = put.area;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(put.source) + sizeof(Image);
     std::uint64_t digest = 0xCBF29CE484222325u;  // 64-bit FNV-1a
     for (std::int64_t row = area.first_row; row < area.end_row; ++row) {
-        const auto* words = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(row - area.top) * put.source->pitch);
+        const std::uint32_t* words = stored_row(*put.source, static_cast<int>(row - area.top));
         for (std::int64_t column = area.first_column; column < area.end_column; ++column) {
             digest = (digest ^ words[column - area.left]) * 0x100000001B3u;
         }

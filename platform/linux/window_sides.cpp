@@ -91,15 +91,14 @@ void run_window_side(Screen& screen, const std::string& title, const WindowOpene
     // The program's thread waits for the window meanwhile, and no other thread reads or sets
     // the environment.
     const SidesToTry to_try = window_sides_to_try([](const char* name) { return std::getenv(name); });
-    WindowStart start;
-    start.failure = to_try.failure;
     std::vector<std::pair<const LinuxWindowSide*, std::string>> failures;
     for (const LinuxWindowSide* side : to_try.sides) {
         std::string failure;
         if (side->run(screen, title, opened, failure)) return;
         failures.emplace_back(side, failure);
-        start.failure = failure_of_sides(failures);
     }
+    WindowStart start;
+    start.failure = failures.empty() ? to_try.failure : failure_of_sides(failures);
     opened(start);
 }
 

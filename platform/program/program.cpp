@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/program/program_name.h"
 #include "platform/program/program_hooks.h"
+#include "platform/program/program_name.h"
 #include "platform/screen.h"
 #include "platform/screen/shared_screen.h"
 

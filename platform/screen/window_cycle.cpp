@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/drawing/stored_rows.h"
 #include "platform/screen/line_runs.h"
 #include "platform/screen/screen_hooks.h"
 
@@ -108,12 +109,6 @@ void WindowCycle::wait_for_next_cycle(std::chrono::steady_clock::time_point unti
     screen_.wake_requested_ = false;
 }
 
-const std::uint32_t* screen_line(const Screen& screen, int line) {
-    const Image& image = *screen.image;
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(&image + 1) +
-                                                  static_cast<std::size_t>(line) * image.pitch);
-}
-
 ScreenCopy::ScreenCopy(const Screen& screen)
     : screen_(screen),
       width_(static_cast<int>(screen.image->width)),
@@ -124,7 +119,7 @@ void ScreenCopy::copy_lines(int first, int end) {
     first = std::max(first, 0);
     end = std::min(end, height_);
     for (int y = first; y < end; ++y) {
-        std::copy_n(screen_line(screen_, y), width_, words_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
+        std::copy_n(stored_row(*screen_.image, y), width_, words_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
     }
 }
 

@@ -24,8 +24,8 @@
 
 #include "platform/keys/key_state.h"
 #include "platform/screen/shared_screen.h"
-#include "platform/screen/window_pixels.h"
 #include "platform/screen/window.h"
+#include "platform/screen/window_pixels.h"
 
 // Every side's cycle comes about this often.
 inline constexpr auto WINDOW_PERIOD = std::chrono::milliseconds(10);
@@ -44,10 +44,6 @@ struct CycleSteps {
     std::function<WindowPixels()> picture;
 };
 
-// Screen line `line`, read straight from the screen's pixels under the lock: image_row belongs
-// to the drawing threads, as it runs the calling thread's recorded drawing and forgets the
-// image's note of its spans.
-const std::uint32_t* screen_line(const Screen& screen, int line);
 // A side's copy of the screen: its words as they are, line for line, as the cycle copies the
 // marked lines into it under the lock (copy_lines) and the side shows them from outside it. The
 // picture of every side but SDL's, which copies straight into its scaled surface.

@@ -11,17 +11,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/drawing/stored_rows.h"
 #include "platform/keys/key_state.h"
 #include "platform/keys/key_table.h"
+#include "platform/linux/desktop_scale.h"
 #include "platform/linux/window_sides.h"
+#include "platform/screen/window.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/screen/window_pixels.h"
-#include "platform/linux/desktop_scale.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x_desktop.h"
 #include "platform/sdl/x_window.h"
-#include "platform/screen/window.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ private:
         const auto pitch = static_cast<std::size_t>(into->pitch);
         for (int line = first; line < end; ++line) {
             auto* row = static_cast<std::uint8_t*>(into->pixels) + static_cast<std::size_t>(line) * static_cast<std::size_t>(scale_) * pitch;
-            write_scaled_line(screen_line(screen_, line), copy_width_, scale_, row, pitch);
+            write_scaled_line(stored_row(*screen_.image, line), copy_width_, scale_, row, pitch);
         }
         rects_.push_back(SDL_Rect{0, first * scale_, copy_width_ * scale_, (end - first) * scale_});
     }

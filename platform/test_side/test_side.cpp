@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
-#include "platform/screen/window_cycle.h"
 #include "platform/screen/window.h"
+#include "platform/screen/window_cycle.h"
 
 namespace {
 

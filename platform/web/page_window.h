@@ -2,7 +2,7 @@
 // The window side in a web page: a <canvas> of the screen's size. Internal to the web platform.
 //
 // The window's cycle is the desktop's (window_cycle.h), about every 10 ms. Who runs it depends on the build: with threads a window thread of its own
-// (window_web_threads.cpp), without threads the program's own thread when it next asks for the
+// (window_threads.cpp), without threads the program's own thread when it next asks for the
 // screen lock (window_threadless.cpp). Either way the browser's main thread paints the
 // canvas at its animation frames from the lines the cycles took, and never waits for the
 // program.

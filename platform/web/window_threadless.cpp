@@ -8,9 +8,9 @@
 
 #include <chrono>
 
+#include "platform/screen/window.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/web/page_window.h"
-#include "platform/screen/window.h"
 
 namespace {
 

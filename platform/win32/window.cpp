@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "platform/keys/key_state.h"
+#include "platform/screen/window.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/screen/window_pixels.h"
-#include "platform/win32/wide_text.h"
 #include "platform/win32/keys.h"
-#include "platform/screen/window.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 

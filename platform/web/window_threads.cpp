@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "platform/screen/window.h"
 #include "platform/screen/window_cycle.h"
 #include "platform/web/page_window.h"
-#include "platform/screen/window.h"
 
 namespace {
 
